@@ -1,0 +1,42 @@
+// The display tick of Main: caption marker, entry count, title strip and the send button.
+#include "app/main_window.h"
+
+#include "app/title_strip.h"
+#include "platform/events.h"
+#include "platform/paths.h"
+#include "playlist/list_box.h"
+#include "playlist/shared.h"
+#include "resources/texts.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+void Main::Timer1_Timer() {
+    if (ListModified == kTrue)
+        setWindowTitle(texts::kAppTitleModified);
+    else if (ListModified == kFalse)
+        setWindowTitle(texts::kAppTitle);
+
+    QString current = List1->Text();
+    const int n = int(current.size());
+
+    // Find where the file name begins: k characters from the right. The list may change during a
+    // pump, so the entry is read again after each; a position past its end is no separator.
+    int k = 1;
+    for (; k <= n; ++k) {
+        Timer1->stop();
+        platform::DoEvents();
+        current = List1->Text();
+        if (k <= current.size() && platform::IsFolderSeparator(current.at(current.size() - k))) {
+            k = k - 1;
+            break;
+        }
+    }
+
+    Label2->setText(QString::number(List1->ListCount()));
+    Pic->Cls();
+    current = List1->Text();
+    Pic->Print(current.right(k));
+    Timer1->start();
+    Command1->setEnabled(List1->ListCount() >= 1);
+}

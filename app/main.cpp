@@ -1,0 +1,15 @@
+// Lystrel: builds the application object and the main window.
+#include "app/main_window.h"
+#include "app/startup.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    if (!PrepareEnvironment())
+        return 1;
+    QApplication app(argc, argv);
+    InstallApplicationDefaults(app);
+    Main window;
+    window.Form_Load();
+    return app.exec();
+}

@@ -1,0 +1,79 @@
+// Main, the program's only document window: the title strip, the list, the buttons, the entry
+// count, the display timer and the menu bar.
+#pragma once
+
+#include "playlist/main_host.h"
+
+#include <QMainWindow>
+#include <QTimer>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class ListBox;
+class TitleStrip;
+
+class Main : public QMainWindow, public MainHost {
+    Q_OBJECT
+public:
+    explicit Main(QWidget* parent = nullptr);
+    ~Main() override;
+
+    // The load event: the start-up sequence. Ends the program when another instance runs.
+    void Form_Load();
+
+    // The controls, by their names.
+    TitleStrip* Pic = nullptr;
+    ListBox* List1 = nullptr;
+    QPushButton* Save_playlist = nullptr;
+    QPushButton* Del_One = nullptr;
+    QPushButton* dell_all = nullptr;
+    QLabel* Label1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* closebtm = nullptr;
+    QLabel* Label2 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QAction* propaty = nullptr;
+    QMenu* help = nullptr;
+    QAction* ver = nullptr;
+
+    // Handlers.
+    void Timer1_Timer();
+    void propaty_Click();
+    void ver_Click();
+    void closebtm_Click();
+    void Del_One_Click();
+    void dell_all_Click();
+    void List1_DblClick();
+    void List1_OLEDragDrop(const QStringList& paths);
+    void Save_playlist_Click();
+    void Command1_Click();
+    void Create_File();
+    // The unload event: a Cancel other than 0 keeps the window open.
+    void Form_Unload(qint16& Cancel);
+
+    // MainHost
+    QWidget* Window() override { return this; }
+    ListBox& ListControl() override { return *List1; }
+    void SetBusyControlsEnabled(bool enabled) override;
+    void SetTimerEnabled(bool enabled) override;
+    ProgressView& Progress() override { return *progress_; }
+
+    // The main window's outer edge, in twips.
+    double LeftTwips() const;
+    double TopTwips() const;
+
+    // Client area size in twips, the area below the menu bar.
+    static constexpr int kClientWidthTwips = 4335;
+    static constexpr int kClientHeightTwips = 4455;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildLayout();
+
+    std::unique_ptr<ProgressView> progress_;
+};

@@ -1,0 +1,9 @@
+#include "platform/events.h"
+
+#include <QCoreApplication>
+
+namespace platform {
+
+void DoEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+} // namespace platform

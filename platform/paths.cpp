@@ -1,0 +1,29 @@
+#include "platform/paths.h"
+
+namespace platform {
+
+QChar FolderSeparator() {
+#ifdef Q_OS_WIN
+    return QLatin1Char('\\');
+#else
+    return QLatin1Char('/');
+#endif
+}
+
+bool IsFolderSeparator(QChar c) { return c == FolderSeparator(); }
+
+bool IsAbsoluteEntry(const QString& entry) {
+    if (entry.size() >= 3 && entry.at(1) == QLatin1Char(':') && entry.at(2) == QLatin1Char('\\'))
+        return true;
+    if (entry.startsWith(QLatin1String("\\\\")))
+        return true;
+#ifndef Q_OS_WIN
+    if (entry.startsWith(QLatin1Char('/')))
+        return true;
+#endif
+    return false;
+}
+
+QString FolderSearchPattern() { return FolderSeparator() + QStringLiteral("*.*"); }
+
+} // namespace platform

@@ -1,0 +1,21 @@
+// The folder separator and absolute entries, the one place that knows the platform's path forms.
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+namespace platform {
+
+// "\" on Windows, "/" elsewhere.
+QChar FolderSeparator();
+bool IsFolderSeparator(QChar c);
+
+// An entry is absolute when its characters 2 and 3 are ":\" or it begins with "\\" (Windows
+// forms, kept on every build so playlists written on Windows stay as they were), or, on a POSIX
+// build, when it begins with "/".
+bool IsAbsoluteEntry(const QString& entry);
+
+// The pattern that finds the start of a playlist's file name in the folder search: "\*.*" or "/*.*".
+QString FolderSearchPattern();
+
+} // namespace platform

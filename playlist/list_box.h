@@ -1,0 +1,99 @@
+// The list List1: the program's document. The model holds the one copy of the entries; the view
+// shows them with extended multiple selection and takes file drops.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QStringList>
+#include <vector>
+
+class PlaylistModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    int count() const { return int(entries_.size()); }
+    const QString& at(int row) const { return entries_[size_t(row)]; }
+    void append(const QString& entry);
+    // Removes every row whose flag is set, in one pass.
+    void removeWhere(const std::vector<char>& remove);
+    void clear();
+
+private:
+    std::vector<QString> entries_;
+};
+
+class ListBox : public QListView {
+    Q_OBJECT
+public:
+    explicit ListBox(QWidget* parent = nullptr);
+
+    // The list operations, named as the list control's properties.
+    int ListCount() const { return model_.count(); }
+    QString List(int index) const; // empty outside 0..count-1
+    // The current entry: the one holding the list's keyboard focus; -1 and "" when there is none.
+    int ListIndex() const;
+    QString Text() const;
+    int SelCount() const;
+    bool Selected(int index) const;
+    void SetSelected(int index, bool selected);
+    void AddItem(const QString& entry);
+    // Removes exactly the selected entries; the current entry becomes the one now standing at its
+    // old index, or the last entry, or none.
+    void RemoveSelected();
+    void Clear();
+
+    // While a batch is open, selected flags are kept beside the entries and the view gets one
+    // merged selection when the batch ends: selecting rows one at a time is quadratic.
+    void BeginSelectionBatch();
+    void EndSelectionBatch();
+    bool InSelectionBatch() const { return batch_; }
+
+    // Appearance, as stored: the font as requested and colours as stored colour values.
+    QString FontName() const { return fontName_; }
+    float FontSize() const { return fontSize_; }
+    bool FontBold() const { return bold_; }
+    bool FontItalic() const { return italic_; }
+    qint32 ForeColor() const { return foreColor_; }
+    qint32 BackColor() const { return backColor_; }
+    void SetFontName(const QString& name);
+    void SetFontSize(float size);
+    void SetFontBold(bool bold);
+    void SetFontItalic(bool italic);
+    void SetForeColor(qint32 colour);
+    void SetBackColor(qint32 colour);
+
+    PlaylistModel& Model() { return model_; }
+
+signals:
+    // The local files of a drop, in their order; emitted after the drop event has returned.
+    void filesDropped(const QStringList& paths);
+    // A double-click anywhere on the list, on an entry or below the last one.
+    void listDoubleClicked();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void applyFont();
+    void applyColours();
+    std::vector<char> selectionFlags() const;
+
+    PlaylistModel model_;
+    bool batch_ = false;
+    std::vector<char> batchFlags_;
+
+    QString fontName_;
+    float fontSize_ = 11.25f;
+    bool bold_ = false;
+    bool italic_ = false;
+    qint32 foreColor_ = 0x0000FF00;
+    qint32 backColor_ = qint32(0x80000009u);
+};

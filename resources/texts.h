@@ -1,0 +1,69 @@
+// Every text the program shows, in one place.
+#pragma once
+
+#include <QString>
+
+namespace texts {
+
+// Main window
+inline const QString kAppTitle = QStringLiteral("Lystrel");
+inline const QString kAppTitleModified = QStringLiteral("Lystrel *");
+inline const QString kBanner = QStringLiteral("Lystrel");
+inline const QString kListTooltip = QStringLiteral("ここにファイルをドラッグすると一番下についかされます");
+inline const QString kSaveButton = QStringLiteral("保存");
+inline const QString kDeleteButton = QStringLiteral("削除");
+inline const QString kDeleteAllButton = QStringLiteral("全て削除");
+inline const QString kCountLabel = QStringLiteral("リスト数");
+inline const QString kSendButton = QStringLiteral("リスト送信");
+inline const QString kCloseButton = QStringLiteral("終了");
+inline const QString kSettingsMenu = QStringLiteral("設定");
+inline const QString kHelpMenu = QStringLiteral("ヘルプ");
+inline const QString kAboutMenuItem = QStringLiteral("バージョン情報");
+
+// List commands and drops
+inline const QString kDeleteAllQuestion = QStringLiteral("すべて削除します。よろしいですか？");
+inline const QString kDeleteAllTitle = QStringLiteral("削除確認");
+inline const QString kListFullMessage = QStringLiteral("最大リスト数は32767個です。");
+inline const QString kListFullTitle = QStringLiteral("情報");
+inline const QString kInvalidFileMessage = QStringLiteral("不正なファイルが検出されました。選択しなおしてください。");
+inline const QString kInvalidFileTitle = QStringLiteral("不正処理");
+
+// Progress window
+inline const QString kProgressCaption = QStringLiteral("リストファイル読み込み中");
+inline const QString kAbortButton = QStringLiteral("中止");
+
+// Saving and sending
+inline const QString kSaveFilter = QStringLiteral("m3uファイル (*.m3u)");
+inline const QString kUntitled = QStringLiteral("無題");
+inline const QString kSendFileName = QStringLiteral("Lystrel.m3u");
+
+// Save confirmation
+inline const QString kSaveConfirmCaption = QStringLiteral("保存確認");
+inline const QString kSaveConfirmQuestion = QStringLiteral("リスト内容が変更されています、保存しますか。");
+inline const QString kYes = QStringLiteral("はい");
+inline const QString kNo = QStringLiteral("いいえ");
+inline const QString kCancel = QStringLiteral("キャンセル");
+
+// Settings window
+inline const QString kSettingsCaption = QStringLiteral("設定");
+inline const QString kFileTypesFrame = QStringLiteral("対応ファイル選択");
+inline const QString kExtensionHelp =
+    QStringLiteral("追加する拡張子名をスペースで区切って記述してください。記号(*．)は要りません。");
+inline const QString kSaveTypeFrame = QStringLiteral("保存タイプ");
+inline const QString kAbsolutePaths = QStringLiteral("絶対パスで保存");
+inline const QString kRelativePaths = QStringLiteral("相対パスで保存");
+inline const QString kDisplayFrame = QStringLiteral("表示設定");
+inline const QString kStripFrame = QStringLiteral("スクロール部分");
+inline const QString kListFrame = QStringLiteral("リスト部分");
+inline const QString kFontButton = QStringLiteral("フォント設定");
+inline const QString kBackgroundButton = QStringLiteral("背景色");
+inline const QString kShowFront = QStringLiteral("常に手前に表示");
+inline const QString kOk = QStringLiteral("OK");
+inline const QString kCancelLatin = QStringLiteral("Cancel");
+
+// About window
+inline const QString kAboutCaption = QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報");
+inline const QString kVersionPrefix = QStringLiteral("Version ");
+inline const QString kMailLabel = QStringLiteral("メール：");
+
+} // namespace texts

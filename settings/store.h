@@ -1,0 +1,67 @@
+// The settings store: every key the program uses, with its text form and each reader's default.
+// Values are text in the store; one conversion per text form reads them back, and a text that
+// does not convert gives the reader's default.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace settings {
+
+// Text forms.
+QString ColourText(qint32 colour);                    // signed decimal: 0x80000009 -> "-2147483639"
+qint32 ColourFromText(const QString& text, qint32 fallback);
+QString SizeText(float size);                         // shortest single-precision form: "11", "11.25"
+float SizeFromText(const QString& text, float fallback); // finite, above 0, at most 1638
+QString TruthText(bool value);                        // "True" / "False"
+bool TruthFromText(const QString& text, bool fallback); // True/False in any case, or a number (0 false)
+QString IntegerText(int value);
+// A number as a double (the whole text), or nothing.
+bool NumberFromText(const QString& text, double& out);
+
+// The keys, each with the default its reader passes.
+struct ColourKey { const char* name; qint32 fallback; };
+struct SizeKey { const char* name; float fallback; };
+struct TruthKey { const char* name; bool fallback; };
+struct TextKey { const char* name; const char16_t* fallback; };
+struct IntegerKey { const char* name; int fallback; };
+
+namespace key {
+inline constexpr ColourKey ListBGColor{"ListBGColor", qint32(0x80000009u)};
+inline constexpr TextKey ListFont{"ListFont", u"ＭＳ Ｐゴシック"};
+inline constexpr SizeKey ListFontSize{"ListFontSize", 11.0f};
+inline constexpr ColourKey ListFontColor{"ListFontColor", qint32(0x80000007u)};
+inline constexpr TruthKey ListFontBold{"ListFontBold", false};
+inline constexpr TruthKey ListFontItalic{"ListFontItalic", false};
+inline constexpr SizeKey PicFontSize{"PicFontSize", 16.0f};
+inline constexpr ColourKey PicFontColor{"PicFontColor", qint32(0x80000007u)};
+inline constexpr ColourKey PicBGColor{"PicBGColor", qint32(0x80000009u)};
+inline constexpr TextKey PicFont{"PicFont", u"ＭＳ Ｐゴシック"};
+inline constexpr TruthKey PicFontBold{"PicFontBold", false};
+inline constexpr TruthKey PicFontItalic{"PicFontItalic", false};
+inline constexpr IntegerKey DelDir{"DelDir", 0};
+inline constexpr TruthKey FullPath{"FullPath", true};
+inline constexpr TruthKey OptionCheck2{"OptionCheck2", false};
+// The two readers of ExText pass different defaults: drops with the final space, the settings
+// window without it (its OK adds the space before storing).
+inline constexpr TextKey ExTextForDrop{"ExText", u"mp3 wav wma mid midi avi mpg mpeg "};
+inline constexpr TextKey ExTextForSettings{"ExText", u"mp3 wav wma mid midi avi mpg mpeg"};
+inline constexpr IntegerKey ShowFront{"ShowFront", 0};
+} // namespace key
+
+qint32 Read(const ColourKey& k);
+float Read(const SizeKey& k);
+bool Read(const TruthKey& k);
+QString Read(const TextKey& k);
+// An integer key read as a 16-bit integer (rounded as the original conversion did).
+int Read(const IntegerKey& k);
+// ShowFront as ApplyShowFront reads it: a double.
+double ReadAsDouble(const IntegerKey& k);
+
+void Write(const ColourKey& k, qint32 value);
+void Write(const SizeKey& k, float value);
+void Write(const TruthKey& k, bool value);
+void Write(const TextKey& k, const QString& value);
+void Write(const IntegerKey& k, int value);
+
+} // namespace settings

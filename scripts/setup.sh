@@ -1,0 +1,62 @@
+#!/bin/sh
+# Sets up a Debian 12 machine for Lystrel and then builds and starts it
+# ("run") or builds it and runs the whole test suite headless ("test").
+#
+#   scripts/setup.sh run      install what is missing, build, start Lystrel
+#   scripts/setup.sh test     install what is missing, build, run every test
+#
+# Environment: BUILD_DIR (default: build), JOBS (default: all cores),
+# LYSTREL_CMAKE_ARGS (extra configure arguments).
+set -eu
+
+mode=${1:-run}
+here=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${BUILD_DIR:-"$here/build"}
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+packages="build-essential cmake pkgconf qt6-base-dev qt6-base-dev-tools \
+libgl-dev libxkbcommon-dev qt6-translations-l10n qt6-qpa-plugins \
+fonts-ipafont-gothic fonts-motoya-l-maruberi \
+xvfb openbox xdotool x11-utils xdg-utils libfile-mimeinfo-perl \
+desktop-file-utils appstream imagemagick"
+
+missing=""
+for p in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+
+if [ -n "$missing" ]; then
+    echo "Installing:$missing"
+    if [ "$(id -u)" -eq 0 ]; then
+        as_root=""
+    elif command -v sudo >/dev/null 2>&1; then
+        as_root="sudo"
+    else
+        echo "Lystrel set-up: these packages are missing and neither root nor sudo is available:$missing" >&2
+        exit 1
+    fi
+    apt_opts="-o DPkg::Lock::Timeout=600 -o Acquire::Retries=5"
+    $as_root env DEBIAN_FRONTEND=noninteractive apt-get $apt_opts update
+    # shellcheck disable=SC2086
+    $as_root env DEBIAN_FRONTEND=noninteractive apt-get $apt_opts install -y --no-install-recommends $missing
+fi
+
+# shellcheck disable=SC2086
+cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${LYSTREL_CMAKE_ARGS:-}
+cmake --build "$build_dir" -j "$jobs"
+
+case "$mode" in
+run)
+    exec "$build_dir/app/lystrel"
+    ;;
+test)
+    cd "$build_dir"
+    exec ctest --output-on-failure --no-tests=error -j "$jobs" ${CTEST_ARGS:-}
+    ;;
+*)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac

@@ -190,10 +190,6 @@ void Main::SetTimerEnabled(bool enabled) {
         Timer1->stop();
 }
 
-void Main::propaty_Click() {}
-
-void Main::ver_Click() {}
-
 void Main::closebtm_Click() { close(); }
 
 void Main::closeEvent(QCloseEvent* event) {

@@ -1,0 +1,77 @@
+// File channel 1: the one text file through which playlists are read and written.
+//
+// Reading takes the whole file at open and hands it out line by line: CR LF and CR end a line
+// on every build, an LF alone ends one on POSIX builds too; a last line without an end marker is
+// a line. The bytes are decoded as UTF-8 when the whole file is valid UTF-8, otherwise as code
+// page 932 (POSIX builds; Windows builds use the system's ANSI code page); a byte-order mark is
+// kept as the character U+FEFF.
+//
+// Writing goes through QSaveFile: the old file is replaced only once everything was written, so
+// a failed write leaves it as it was. Every line ends in CR LF.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QSaveFile;
+
+namespace platform {
+
+class FileChannel {
+  public:
+    enum class Mode { Closed, Input, Output };
+
+    // File channel 1.
+    static FileChannel& One();
+
+    FileChannel();
+    ~FileChannel();
+    FileChannel(const FileChannel&) = delete;
+    FileChannel& operator=(const FileChannel&) = delete;
+
+    // Fails when the channel is open, when the path is not a regular file (a folder, a named
+    // pipe, a device, or a link to one: reading those could block or never end) or cannot be read.
+    bool OpenForInput(const QString& path);
+    // Creates the file or replaces its content on Close. Fails when the channel is open or the
+    // file cannot be created.
+    bool OpenForOutput(const QString& path);
+
+    // The next line; false at the end of the file (or when not open for reading).
+    bool LineInput(QString& line);
+    bool Eof() const;
+    // Writes the text and CR LF; false when the write failed (the file will not be committed).
+    bool PrintLine(const QString& text);
+
+    // Closing a closed channel does nothing and succeeds. Closing an output commits it; false
+    // when it could not be completed, in which case the old file is unchanged.
+    bool Close();
+    // Drops an output without touching the target (a write that cannot be finished).
+    void Abandon();
+
+    Mode mode() const { return mode_; }
+    bool IsOpen() const { return mode_ != Mode::Closed; }
+    // Why the last open, write or close failed, in the system's words.
+    QString ErrorString() const { return error_; }
+
+    // Decodes a playlist file's bytes (UTF-8 when valid as a whole, else code page 932).
+    static QString DecodeText(const QByteArray& bytes);
+    // Encodes a line for writing (UTF-8 on POSIX builds).
+    static QByteArray EncodeText(const QString& text);
+
+    // Tests make writes fail as a full disk would: the hook is asked before each write and at
+    // commit; a non-empty answer is the failure's reason.
+    using FaultHook = std::function<QString(const QString& path)>;
+    static void SetOutputFaultHook(FaultHook hook);
+
+  private:
+    Mode mode_ = Mode::Closed;
+    QString text_;
+    qsizetype pos_ = 0;
+    std::unique_ptr<QSaveFile> out_;
+    bool outFailed_ = false;
+    QString error_;
+};
+
+} // namespace platform

@@ -40,15 +40,27 @@ QSettings& SettingsBackend::settings() {
 
 QString SettingsBackend::read(const QString& key, const QString& defaultText) {
     const QVariant value = settings().value(kSection + QLatin1Char('/') + key);
+    QString text;
     if (!value.isValid())
-        return defaultText;
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(QStringLiteral(", "));
-    return value.toString();
+        text = defaultText;
+    else if (value.typeId() == QMetaType::QStringList)
+        text = value.toStringList().join(QStringLiteral(", "));
+    else
+        text = value.toString();
+    if (onRead_)
+        onRead_(key, text);
+    return text;
 }
 
 void SettingsBackend::write(const QString& key, const QString& text) {
+    if (onWrite_)
+        onWrite_(key, text);
     settings().setValue(kSection + QLatin1Char('/') + key, text);
+}
+
+void SettingsBackend::setObservers(Observer onRead, Observer onWrite) {
+    onRead_ = std::move(onRead);
+    onWrite_ = std::move(onWrite);
 }
 
 bool SettingsBackend::contains(const QString& key) { return settings().contains(kSection + QLatin1Char('/') + key); }

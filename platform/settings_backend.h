@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QSettings;
@@ -23,6 +24,10 @@ public:
     void useFile(const QString& iniPath);
     QString fileName() const;
 
+    // Tests watch the reads and writes as they happen (key, text); nothing by default.
+    using Observer = std::function<void(const QString& key, const QString& text)>;
+    void setObservers(Observer onRead, Observer onWrite);
+
 private:
     SettingsBackend();
     ~SettingsBackend();
@@ -30,6 +35,8 @@ private:
 
     std::unique_ptr<QSettings> settings_;
     QString iniPath_;
+    Observer onRead_;
+    Observer onWrite_;
 };
 
 } // namespace platform

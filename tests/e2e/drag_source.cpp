@@ -1,0 +1,102 @@
+// lystrel_e2e_drag_source: a small window that starts an ordinary X drag-and-drop of the files
+// named on its command line (text/uri-list), the way a file manager does, for the end-to-end
+// tests. The test presses the mouse button on it and carries the pointer with xdotool.
+//
+//   lystrel_e2e_drag_source X Y FILE...
+//
+// The window is placed with its frame at X, Y. It prints, one line each, flushed at once:
+//   ready                 the window is shown and waits for a button press
+//   dragging              a press started the drag
+//   action <name>         the target under the pointer answered with this action
+//   result <name>         the drag ended with this action (copy, move, link, ignore)
+// and exits 0 after the drag. Like a file manager it offers copy, move and link with move as
+// the default, so a target that merely takes the proposed action is seen moving the files.
+#include <QApplication>
+#include <QDrag>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+
+const char* actionName(Qt::DropAction action) {
+    switch (action) {
+    case Qt::CopyAction:
+        return "copy";
+    case Qt::MoveAction:
+        return "move";
+    case Qt::LinkAction:
+        return "link";
+    default:
+        return "ignore";
+    }
+}
+
+void say(const char* what, const char* detail = nullptr) {
+    if (detail)
+        std::printf("%s %s\n", what, detail);
+    else
+        std::printf("%s\n", what);
+    std::fflush(stdout);
+}
+
+class DragSource : public QWidget {
+  public:
+    explicit DragSource(QList<QUrl> urls) : urls_(std::move(urls)) {
+        setWindowTitle(QStringLiteral("lystrel-e2e-drag-source"));
+        setFixedSize(160, 90);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(255, 236, 170));
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("%1 file(s)").arg(urls_.size()));
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton || started_)
+            return;
+        started_ = true;
+        auto* mime = new QMimeData;
+        mime->setUrls(urls_);
+        auto* drag = new QDrag(this);
+        drag->setMimeData(mime);
+        QObject::connect(drag, &QDrag::actionChanged, this,
+                         [](Qt::DropAction action) { say("action", actionName(action)); });
+        say("dragging");
+        const Qt::DropAction result =
+            drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
+        say("result", actionName(result));
+        QTimer::singleShot(0, qApp, &QApplication::quit);
+    }
+
+  private:
+    QList<QUrl> urls_;
+    bool started_ = false;
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    if (args.size() < 4) {
+        std::fputs("usage: lystrel_e2e_drag_source X Y FILE...\n", stderr);
+        return 2;
+    }
+    QList<QUrl> urls;
+    for (qsizetype i = 3; i < args.size(); ++i)
+        urls.append(QUrl::fromLocalFile(QFileInfo(args[i]).absoluteFilePath()));
+    DragSource source(urls);
+    source.move(args[1].toInt(), args[2].toInt());
+    source.show();
+    QTimer::singleShot(0, &source, [] { say("ready"); });
+    return app.exec();
+}

@@ -1,0 +1,353 @@
+"""A private X desktop for the end-to-end tests of Lystrel.
+
+One Session is one run: its own Xvfb (the display number chosen by Xvfb itself through
+-displayfd), the openbox window manager, a temporary HOME with XDG config, data, cache and
+runtime folders and a working directory, and the programs started in it. Everything is driven
+from outside with xdotool and read back with xprop and xwininfo. Every wait is a bounded poll.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77  # CTest's SKIP_RETURN_CODE for these tests
+
+SCREEN_W, SCREEN_H = 1024, 768
+TOOLS = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xev", "import", "xdg-mime", "xdg-open",
+         "mimetype")
+
+
+class Failure(Exception):
+    """A check of the test failed."""
+
+
+class Skipped(Exception):
+    """The case cannot run here; the reason is printed with SKIP."""
+
+
+def log(*parts):
+    print("e2e:", *parts, flush=True)
+
+
+def ere_escape(text):
+    """Escapes text for the POSIX extended regular expressions that xdotool search takes."""
+    return re.sub(r"([.\[\]{}()\\*+?|^$])", r"\\\1", text)
+
+
+class Session:
+    def __init__(self, case, artifacts):
+        self.case = case
+        self.artifacts = artifacts
+        os.makedirs(artifacts, exist_ok=True)
+        self.root = tempfile.mkdtemp(prefix="lystrel-e2e-%s-" % case)
+        self.home = self._dir("home")
+        self.config = self._dir("home/.config")
+        self.data = self._dir("home/.local/share")
+        self.cache = self._dir("home/.cache")
+        self.runtime = self._dir("runtime")
+        os.chmod(self.runtime, 0o700)
+        self.work = self._dir("work")
+        self.logs = self._dir("logs")
+        self.display = None
+        self.xvfb = None
+        self.wm = None
+        self.children = []  # (name, Popen) of everything else started in the session
+        self.started = time.monotonic()
+
+    def _dir(self, relative):
+        path = os.path.join(self.root, relative)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    # --- environment -----------------------------------------------------------------------
+
+    def env(self, **extra):
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.home,
+            "USER": os.environ.get("USER", "e2e"),
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+            "XDG_CONFIG_HOME": self.config,
+            "XDG_DATA_HOME": self.data,
+            "XDG_CACHE_HOME": self.cache,
+            "XDG_RUNTIME_DIR": self.runtime,
+            "XDG_DATA_DIRS": os.environ.get("XDG_DATA_DIRS", "/usr/local/share:/usr/share"),
+            "XDG_CONFIG_DIRS": os.environ.get("XDG_CONFIG_DIRS", "/etc/xdg"),
+            "QT_QPA_PLATFORM": "xcb",
+            # No session bus and no desktop: xdg-open takes its generic path, as on a bare X.
+            "DBUS_SESSION_BUS_ADDRESS": "disabled:",
+        }
+        if self.display is not None:
+            env["DISPLAY"] = self.display
+        env.update(extra)
+        return env
+
+    def settings_file(self):
+        return os.path.join(self.config, "Lystrel", "Lystrel.ini")
+
+    # --- X server and window manager -------------------------------------------------------
+
+    def start_desktop(self):
+        missing = [t for t in TOOLS if shutil.which(t) is None]
+        if missing:
+            message = "missing tools: %s (scripts/setup.sh installs them)" % " ".join(missing)
+            if os.environ.get("CI"):
+                raise Failure(message)
+            raise Skipped(message)
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=self._logfile("xvfb"), stderr=subprocess.STDOUT,
+            env=self.env(), cwd=self.work)
+        os.close(write_fd)
+        number = b""
+        deadline = time.monotonic() + 15
+        os.set_blocking(read_fd, False)
+        while not number.endswith(b"\n"):
+            if self.xvfb.poll() is not None:
+                raise Failure("Xvfb ended with status %s before it was ready" % self.xvfb.returncode)
+            if time.monotonic() > deadline:
+                raise Failure("Xvfb did not report its display number within 15 s")
+            try:
+                chunk = os.read(read_fd, 64)
+            except BlockingIOError:
+                chunk = None
+            if chunk:
+                number += chunk
+            elif chunk == b"":
+                raise Failure("Xvfb closed the display pipe without a number")
+            else:
+                time.sleep(0.02)
+        os.close(read_fd)
+        self.display = ":" + number.decode().strip()
+        log("Xvfb pid %d on display %s" % (self.xvfb.pid, self.display))
+
+        self.wm = subprocess.Popen(["openbox"], stdout=self._logfile("openbox"),
+                                   stderr=subprocess.STDOUT, env=self.env(), cwd=self.work)
+        self.poll(self._wm_ready, 15, "openbox to take the screen")
+        log("openbox pid %d manages the screen" % self.wm.pid)
+
+    def _wm_ready(self):
+        if self.wm.poll() is not None:
+            raise Failure("openbox ended with status %s" % self.wm.returncode)
+        out = self.tool(["xprop", "-root", "-notype", "_NET_SUPPORTING_WM_CHECK"], check=False)
+        match = re.search(r"window id # (0x[0-9a-f]+)", out)
+        if not match:
+            return False
+        name = self.tool(["xprop", "-id", match.group(1), "-notype", "_NET_WM_NAME"], check=False)
+        return '"Openbox"' in name
+
+    def _logfile(self, name):
+        return open(os.path.join(self.logs, name + ".log"), "ab")
+
+    # --- processes -------------------------------------------------------------------------
+
+    def tool(self, argv, check=True, timeout=10, input=None):
+        """Runs a short X tool on the session's display and gives its standard output."""
+        done = subprocess.run(argv, env=self.env(), cwd=self.work, capture_output=True,
+                              timeout=timeout, input=input)
+        if check and done.returncode != 0:
+            raise Failure("%s failed (%d): %s" % (" ".join(argv), done.returncode,
+                                                 done.stderr.decode(errors="replace").strip()))
+        return done.stdout.decode(errors="replace")
+
+    def spawn(self, name, argv, cwd=None, stdout=None, env=None):
+        process = subprocess.Popen(argv, cwd=cwd or self.work, env=env or self.env(),
+                                   stdout=stdout if stdout is not None else self._logfile(name),
+                                   stderr=self._logfile(name + ".err"))
+        self.children.append((name, process))
+        return process
+
+    def wait_exit(self, process, timeout, what):
+        try:
+            return process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s did not end within %g s" % (what, timeout))
+
+    def close(self, keep=False):
+        for name, process in reversed(self.children):
+            stop(process)
+        stop(self.wm)
+        stop(self.xvfb)
+        if keep:
+            log("kept the session's files in", self.root)
+        else:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+    def dump_logs(self):
+        for name in sorted(os.listdir(self.logs)):
+            path = os.path.join(self.logs, name)
+            with open(path, "rb") as f:
+                text = f.read().decode(errors="replace").strip()
+            if text:
+                print("----- %s -----\n%s" % (name, text[-4000:]), flush=True)
+
+    # --- polls -----------------------------------------------------------------------------
+
+    def poll(self, condition, timeout, what, interval=0.05):
+        """Calls condition until it gives something true; fails after timeout seconds."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = condition()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise Failure("timed out after %g s waiting for %s" % (timeout, what))
+            time.sleep(interval)
+
+    # --- windows ---------------------------------------------------------------------------
+
+    def windows(self, title=None, pid=None, visible=True):
+        argv = ["xdotool", "search"]
+        if visible:
+            argv.append("--onlyvisible")
+        if pid is not None:
+            argv += ["--pid", str(pid)]
+        argv += ["--name", "^%s$" % ere_escape(title) if title is not None else "."]
+        out = self.tool(argv, check=False)
+        return [int(line) for line in out.split()]
+
+    def wait_window(self, title, pid=None, timeout=10):
+        found = self.poll(lambda: self.windows(title, pid), timeout, "a window titled %r" % title)
+        return found[0]
+
+    def wait_no_window(self, title, pid=None, timeout=10):
+        self.poll(lambda: not self.windows(title, pid), timeout, "the window %r to close" % title)
+
+    def title(self, wid):
+        return self.tool(["xdotool", "getwindowname", str(wid)], check=False).rstrip("\n")
+
+    def is_viewable(self, wid):
+        out = self.tool(["xwininfo", "-id", str(wid)], check=False)
+        return "Map State: IsViewable" in out
+
+    def info(self, wid):
+        """xwininfo's figures of a window: absolute x, y, width, height and its parent."""
+        out = self.tool(["xwininfo", "-id", str(wid)])
+        figures = {}
+        for key, label in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"),
+                           ("width", "Width"), ("height", "Height")):
+            figures[key] = int(re.search(r"%s:\s+(-?\d+)" % label, out).group(1))
+        return figures
+
+    def parent(self, wid):
+        out = self.tool(["xwininfo", "-children", "-id", str(wid)])
+        root = int(re.search(r"Root window id: (0x[0-9a-f]+)", out).group(1), 16)
+        parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", out).group(1), 16)
+        return parent, root
+
+    def frame_window(self, wid):
+        """The window manager's frame: the client's ancestor that is a child of the root."""
+        current = wid
+        while True:
+            parent, root = self.parent(current)
+            if parent == root:
+                return current
+            current = parent
+
+    def frame_extents(self, wid):
+        out = self.tool(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], check=False)
+        match = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
+        return tuple(int(v) for v in match.groups()) if match else None
+
+    def frame_origin(self, wid):
+        """The outer top-left corner of a client window, read two ways that must agree."""
+        client = self.info(wid)
+        extents = self.poll(lambda: self.frame_extents(wid), 5, "_NET_FRAME_EXTENTS")
+        by_extents = (client["x"] - extents[0], client["y"] - extents[2])
+        frame = self.info(self.frame_window(wid))
+        by_frame = (frame["x"], frame["y"])
+        if by_extents != by_frame:
+            raise Failure("frame of window 0x%x: _NET_FRAME_EXTENTS says %s, the frame window %s"
+                          % (wid, by_extents, by_frame))
+        return by_frame
+
+    def wm_state(self, wid):
+        out = self.tool(["xprop", "-id", str(wid), "_NET_WM_STATE"], check=False)
+        return set(re.findall(r"_NET_WM_STATE_[A-Z_]+", out))
+
+    # --- input -----------------------------------------------------------------------------
+
+    def click(self, wid, x, y):
+        """A left click at x, y of the window (pixels from its top-left corner)."""
+        self.tool(["xdotool", "mousemove", "--window", str(wid), str(x), str(y)])
+        self.tool(["xdotool", "click", "1"])
+
+    def activate(self, wid):
+        self.tool(["xdotool", "windowactivate", "--sync", str(wid)], check=False)
+        self.poll(lambda: self.active_window() == wid, 5, "window 0x%x to be active" % wid)
+
+    def active_window(self):
+        out = self.tool(["xdotool", "getactivewindow"], check=False).strip()
+        return int(out) if out.isdigit() else None
+
+    def type_text(self, text):
+        self.tool(["xdotool", "type", "--delay", "20", text])
+
+    def key(self, *keys):
+        self.tool(["xdotool", "key"] + list(keys))
+
+    # --- screenshots -----------------------------------------------------------------------
+
+    def screenshot(self, name):
+        path = os.path.join(self.artifacts, "%s-%s.png" % (self.case, name))
+        self.tool(["import", "-window", "root", path], timeout=20)
+        log("screenshot", path)
+        return path
+
+
+def stop(process, grace=3):
+    """Stops one process that we started, by its id: TERM, then KILL after a grace period."""
+    if process is None or process.poll() is not None:
+        return
+    try:
+        process.send_signal(signal.SIGTERM)
+        process.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(timeout=grace)
+    except ProcessLookupError:
+        pass
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def expect_equal(actual, expected, what):
+    if actual != expected:
+        raise Failure("%s:\n  expected %r\n  actual   %r" % (what, expected, actual))
+
+
+def run_case(case, body, artifacts):
+    """Runs one case in a fresh session and gives the process exit status."""
+    session = Session(case, artifacts)
+    keep = bool(os.environ.get("LYSTREL_E2E_KEEP"))
+    try:
+        session.start_desktop()
+        body(session)
+        log("PASS %s in %.1f s" % (case, time.monotonic() - session.started))
+        return 0
+    except Skipped as reason:
+        print("SKIP %s: %s" % (case, reason), flush=True)
+        return SKIP
+    except Failure as failure:
+        print("FAIL %s: %s" % (case, failure), flush=True)
+        try:
+            if session.display:
+                session.screenshot("failure")
+        except Exception as error:  # the screenshot is a courtesy; keep the real message
+            log("no failure screenshot:", error)
+        session.dump_logs()
+        return 1
+    finally:
+        session.close(keep=keep)
+        sys.stdout.flush()

@@ -1,0 +1,580 @@
+#!/usr/bin/env python3
+"""End-to-end cases of Lystrel: the built program in a real X server with a real window manager,
+driven from outside as a person would drive it.
+
+    run_e2e.py CASE --lystrel BIN --drag-source BIN --artifacts DIR
+
+Each case runs in its own Session (e2e_harness.py) and ends with exit status 0 (pass), 1 (fail)
+or 77 (skipped, with the reason after SKIP). Screenshots of every window go to DIR.
+"""
+
+import argparse
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import e2e_harness as h  # noqa: E402
+from e2e_harness import Failure, Skipped, expect_equal, log, read_bytes  # noqa: E402
+
+TWIPS_PER_PIXEL = 15  # Qt's 96 DPI on X11
+
+# Where the main window lands on a 1024 x 768 screen: width and height in twips / 3.2.
+MAIN_FRAME_AT = (320, 240)
+MAIN_CLIENT_TWIPS = (4335, 4455)
+
+# Controls of the main window: left, top, width, height in twips of the client area.
+MAIN = {
+    "List1": (60, 450, 4245, 2985),
+    "Save_playlist": (90, 3510, 885, 375),
+    "Command1": (90, 3990, 1905, 375),
+    "closebtm": (2250, 3990, 855, 375),
+}
+# Menu-bar entries, in pixels from the window's top-left corner (the bar is one line high).
+MENU_SETTINGS = (22, 9)
+MENU_HELP = (62, 9)
+
+# The save confirmation: offset from the main window, and its buttons.
+SAVED_OFFSET_TWIPS = (500, 2000)
+SAVED = {"OKButton": (180, 480, 885, 375), "NoButton": (1320, 480, 855, 375),
+         "CancelButton": (2400, 480, 1005, 375)}
+# The settings window: offset from the main window, and the controls the cases use.
+FORM2_OFFSET_TWIPS = (-250, 500)
+FORM2 = {"ShowFront": (2760 + 120, 120 + 2280, 1815, 255), "Command1": (2760, 3120, 1095, 375)}
+
+DEFAULT_APPEARANCE = {
+    "ListFont": "ＭＳ Ｐゴシック",
+    "ListFontSize": "11",
+    "ListFontColor": "-2147483641",
+    "ListBGColor": "-2147483639",
+    "ListFontItalic": "False",
+    "PicBGColor": "-2147483639",
+    "PicFontSize": "16",
+    "PicFontColor": "-2147483641",
+    "PicFontBold": "False",
+    "PicFontItalic": "False",
+    "PicFont": "ＭＳ Ｐゴシック",
+    "DelDir": "0",
+}
+
+# Features that are not in the program yet: their cases print SKIP with the reason. A case
+# leaves this table when its feature lands.
+PENDING = {
+}
+
+OPTIONS = None
+
+
+def px(twips):
+    return int(round(twips / TWIPS_PER_PIXEL))
+
+
+def centre(place):
+    left, top, width, height = place
+    return px(left + width / 2), px(top + height / 2)
+
+
+# --- the program ---------------------------------------------------------------------------
+
+
+class Lystrel:
+    """One running lystrel process and its main window."""
+
+    def __init__(self, session):
+        self.session = session
+        self.process = session.spawn("lystrel", [OPTIONS.lystrel])
+        self.main = session.wait_window("Lystrel", pid=self.process.pid, timeout=15)
+        # The menu bar is the part of the window above the client area.
+        height = session.info(self.main)["height"]
+        self.menu_bar = height - px(MAIN_CLIENT_TWIPS[1])
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def point(self, place):
+        x, y = centre(place)
+        return x, y + self.menu_bar
+
+    def click(self, control):
+        x, y = self.point(MAIN[control])
+        self.session.click(self.main, x, y)
+
+    def main_window(self, title=None, timeout=10):
+        """The main window as it is now (a hide and show may re-create it)."""
+        titles = [title] if title else ["Lystrel", "Lystrel *"]
+        def find():
+            for t in titles:
+                found = self.session.windows(t, pid=self.pid)
+                if found:
+                    return found[0]
+            return None
+        self.main = self.session.poll(find, timeout, "the main window titled %s" % " or ".join(titles))
+        return self.main
+
+    def wait_title(self, title, timeout=10):
+        self.session.poll(lambda: self.session.title(self.main) == title, timeout,
+                          "the main window's caption %r (now %r)" % (title, self.session.title(self.main)))
+
+    def wait_placed(self):
+        """The frame reaches its computed place; gives the place."""
+        seen = []
+        def placed():
+            seen.append(self.session.frame_origin(self.main))
+            return seen[-1] == MAIN_FRAME_AT
+        try:
+            self.session.poll(placed, 5, "the main window's frame at %s" % (MAIN_FRAME_AT,))
+        except Failure:
+            raise Failure("the main window's frame stands at %s, not at %s" % (seen[-1], MAIN_FRAME_AT))
+        return seen[-1]
+
+    def other_window(self, timeout=10, what="a second window of the program"):
+        """A visible window of this process other than the main window."""
+        def find():
+            others = [w for w in self.session.windows(pid=self.pid) if w != self.main]
+            return others[0] if others else None
+        return self.session.poll(find, timeout, what)
+
+    def wait_end(self, timeout=10, what="lystrel"):
+        status = self.session.wait_exit(self.process, timeout, what)
+        expect_equal(status, 0, "exit status of %s" % what)
+
+
+def require(feature):
+    if feature in PENDING:
+        raise Skipped(PENDING[feature])
+
+
+# --- fixtures ------------------------------------------------------------------------------
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+def register_recording_player(session):
+    """A "player" that records how it was started, the desktop's default for M3U playlists.
+
+    It is a shell script with a .desktop file in the session's XDG data folder, made the
+    default for audio/x-mpegurl with xdg-mime. It writes its arguments (NUL-separated), its
+    working directory and a copy of the file it was given, then renames the record into place,
+    so a record that exists is complete.
+    """
+    apps = os.path.join(session.data, "applications")
+    record = os.path.join(session.root, "player-record")
+    script = os.path.join(session.data, "lystrel-e2e", "recording-player")
+    write(script, ("#!/bin/sh\n"
+                   "out='%s'\n"
+                   "mkdir -p \"$out.tmp\"\n"
+                   "printf '%%s\\0' \"$@\" > \"$out.tmp/args\"\n"
+                   "pwd > \"$out.tmp/cwd\"\n"
+                   "cp -- \"$1\" \"$out.tmp/copy\"\n"
+                   "mv \"$out.tmp\" \"$out\"\n" % record).encode())
+    os.chmod(script, 0o755)
+    write(os.path.join(apps, "lystrel-e2e-player.desktop"),
+          ("[Desktop Entry]\nType=Application\nName=Recording player\n"
+           "Exec=%s %%f\nMimeType=audio/x-mpegurl;\nNoDisplay=true\n" % script).encode())
+    session.tool(["xdg-mime", "default", "lystrel-e2e-player.desktop", "audio/x-mpegurl"])
+    default = session.tool(["xdg-mime", "query", "default", "audio/x-mpegurl"]).strip()
+    expect_equal(default, "lystrel-e2e-player.desktop", "xdg-mime's default for audio/x-mpegurl")
+    return record
+
+
+def read_record(record):
+    args = read_bytes(os.path.join(record, "args")).split(b"\0")[:-1]
+    return {
+        "args": [a.decode() for a in args],
+        "cwd": read_bytes(os.path.join(record, "cwd")).decode().rstrip("\n"),
+        "copy": read_bytes(os.path.join(record, "copy")),
+    }
+
+
+def m3u(entries):
+    """The bytes Lystrel writes for a list: every entry in UTF-8 followed by CR LF."""
+    return b"".join(e.encode() + b"\r\n" for e in entries)
+
+
+def drop_fixture(session):
+    """Media files and a playlist in a folder whose name has a space and Japanese letters.
+
+    Gives the paths in the order they are dropped and the entries the list must then hold.
+    """
+    folder = os.path.join(session.root, "ドロップ 素材")
+    song = write(os.path.join(folder, "曲 1.mp3"), b"ID3")
+    notes = write(os.path.join(folder, "notes.txt"), b"not media\n")
+    playlist = write(os.path.join(folder, "mix.m3u"),
+                     "#EXTM3U\r\n#EXTINF:215,Title\r\nsub/track-b.mp3\r\n"
+                     "  /srv/music/absolute.ogg  \r\n日本語/歌.flac\nlast-line.wav".encode())
+    loud = write(os.path.join(folder, "Loud.MP3"), b"ID3")
+    clip = write(os.path.join(folder, "clip.mpeg"), b"\0\0\1\xba")
+    dropped = [song, notes, playlist, loud, clip]
+    expected = [song,
+                os.path.join(folder, "sub/track-b.mp3"),
+                "/srv/music/absolute.ogg",
+                os.path.join(folder, "日本語/歌.flac"),
+                os.path.join(folder, "last-line.wav"),
+                loud,
+                clip]
+    return dropped, expected
+
+
+class StructureWatch:
+    """xev on one window, recording its map and unmap events while a drop runs."""
+
+    def __init__(self, session, wid):
+        self.path = os.path.join(session.logs, "xev-%x.log" % wid)
+        self.process = session.spawn("xev", ["xev", "-id", str(wid), "-event", "structure"],
+                                     stdout=open(self.path, "wb"))
+        self.session = session
+        # xev prints nothing until an event comes; give it a moment to select its input by
+        # waiting until it is connected (its window list on the server shows no new window, so
+        # poll its process state instead).
+        session.poll(lambda: os.path.exists("/proc/%d" % self.process.pid), 2, "xev to start")
+
+    def events(self):
+        with open(self.path, "rb") as f:
+            text = f.read().decode(errors="replace")
+        return re.findall(r"^(\w+Notify) event", text, re.M)
+
+    def stop(self):
+        h.stop(self.process)
+
+
+def drag(session, target_wid, target_xy, paths):
+    """Drags paths from our drag-source program onto target_xy of target_wid; gives the action
+    the drop ended with."""
+    out_path = os.path.join(session.logs, "drag-source-%d.out" % len(session.children))
+    source = session.spawn("drag-source", [OPTIONS.drag_source, "720", "40"] + paths,
+                           stdout=open(out_path, "wb"))
+
+    def lines():
+        with open(out_path, "rb") as f:
+            return f.read().decode(errors="replace").splitlines()
+
+    window = session.wait_window("lystrel-e2e-drag-source", pid=source.pid)
+    session.poll(lambda: "ready" in lines(), 5, "the drag source to be ready")
+    session.tool(["xdotool", "mousemove", "--window", str(window), "80", "45"])
+    session.tool(["xdotool", "mousedown", "1"])
+    session.poll(lambda: "dragging" in lines(), 5, "the drag to start")
+
+    start = session.info(window)
+    start_xy = (start["x"] + 80, start["y"] + 45)
+    target = session.info(target_wid)
+    end_xy = (target["x"] + target_xy[0], target["y"] + target_xy[1])
+    steps = 12
+    for i in range(1, steps + 1):
+        x = start_xy[0] + (end_xy[0] - start_xy[0]) * i // steps
+        y = start_xy[1] + (end_xy[1] - start_xy[1]) * i // steps
+        session.tool(["xdotool", "mousemove", str(x), str(y)])
+        time.sleep(0.02)
+
+    # The target answers every position message; wiggle a pixel until it has answered here.
+    wiggle = [0]
+    def answered():
+        actions = [l.split()[1] for l in lines() if l.startswith("action ")]
+        if actions and actions[-1] != "ignore":
+            return actions[-1]
+        wiggle[0] ^= 1
+        session.tool(["xdotool", "mousemove", str(end_xy[0] + wiggle[0]), str(end_xy[1])])
+        return None
+    session.poll(answered, 5, "the list to answer the drag", interval=0.05)
+    session.tool(["xdotool", "mouseup", "1"])
+    session.poll(lambda: any(l.startswith("result ") for l in lines()), 10, "the drag to end")
+    session.wait_exit(source, 5, "the drag source")
+    return [l.split()[1] for l in lines() if l.startswith("result ")][0]
+
+
+def drop_on_list(session, app, paths):
+    """Drops paths on List1 and waits until the drop has been processed; checks that the main
+    window went away during the drop and came back."""
+    watch = StructureWatch(session, app.main)
+    x, y = app.point(MAIN["List1"])
+    action = drag(session, app.main, (x, y), paths)
+    expect_equal(action, "copy", "the action the list took the drop with (never a move)")
+    # The first tick after the drop sets the caption with its marker.
+    app.main_window("Lystrel *", timeout=15)
+    events = session.poll(lambda: [e for e in watch.events() if e in ("UnmapNotify", "MapNotify",
+                                                                      "DestroyNotify")],
+                          2, "map events of the main window", interval=0.05)
+    watch.stop()
+    if "DestroyNotify" not in events:
+        unmapped = "UnmapNotify" in events
+        mapped_after = unmapped and "MapNotify" in events[events.index("UnmapNotify"):]
+        if not (unmapped and mapped_after):
+            raise Failure("the main window did not go away and come back during the drop "
+                          "(events: %s)" % events)
+    if not session.is_viewable(app.main):
+        raise Failure("the main window is not on the screen after the drop")
+
+
+def parse_ini(path):
+    """The [Propaty] group of a QSettings INI file, values decoded."""
+    values = {}
+    group = None
+    with open(path, "rb") as f:
+        for raw in f.read().decode().splitlines():
+            line = raw.strip()
+            if line.startswith("[") and line.endswith("]"):
+                group = line[1:-1]
+                continue
+            if group != "Propaty" or "=" not in line:
+                continue
+            key, value = line.split("=", 1)
+            values[key.strip()] = decode_ini_value(value.strip())
+    return values
+
+
+def decode_ini_value(text):
+    out, quoted, i = [], False, 0
+    while i < len(text):
+        c = text[i]
+        if c == '"':
+            quoted = not quoted
+        elif c == "\\" and i + 1 < len(text):
+            i += 1
+            n = text[i]
+            if n == "x":
+                j = i + 1
+                while j < len(text) and j < i + 5 and text[j] in "0123456789abcdefABCDEF":
+                    j += 1
+                out.append(chr(int(text[i + 1:j], 16)))
+                i = j - 1
+            else:
+                out.append({"n": "\n", "t": "\t", "r": "\r", "0": "\0"}.get(n, n))
+        elif c == "," and not quoted:
+            out.append(", ")
+            while i + 1 < len(text) and text[i + 1] == " ":
+                i += 1
+        else:
+            out.append(c)
+        i += 1
+    return "".join(out)
+
+
+def snapshot(*folders):
+    """Every file under the folders with its size and modification time."""
+    files = {}
+    for folder in folders:
+        for base, _, names in os.walk(folder):
+            for name in names:
+                path = os.path.join(base, name)
+                st = os.lstat(path)
+                files[path] = (st.st_size, st.st_mtime_ns)
+    return files
+
+
+# --- the cases -----------------------------------------------------------------------------
+
+
+def case_startup(session):
+    """Placement on a 1024 x 768 screen, the window's look, and a second start while it runs."""
+    app = Lystrel(session)
+    at = app.wait_placed()
+    log("main window frame at", at)
+    session.screenshot("main")
+    before = snapshot(session.config, session.data, session.work, session.home)
+    state_before = session.wm_state(app.main)
+
+    started = time.monotonic()
+    second = session.spawn("lystrel-second", [OPTIONS.lystrel])
+    status = session.wait_exit(second, 5, "the second start")
+    took = time.monotonic() - started
+    log("the second start ended with status %d after %.2f s" % (status, took))
+    expect_equal(status, 0, "exit status of the second start")
+    if took > 2.0:
+        raise Failure("the second start took %.2f s to end" % took)
+    expect_equal(session.windows("Lystrel"), [app.main], "the windows titled Lystrel")
+    expect_equal(snapshot(session.config, session.data, session.work, session.home), before,
+                 "files after the second start")
+    if app.process.poll() is not None:
+        raise Failure("the first instance ended when the second started")
+    expect_equal(session.frame_origin(app.main), MAIN_FRAME_AT, "the first window's frame")
+    expect_equal(session.wm_state(app.main), state_before, "the first window's state")
+
+
+def case_drop_send(session):
+    """A real drop of files and a playlist, リスト送信 to the desktop's player, and a drop that
+    fails in the middle."""
+    require("drop")
+    record = register_recording_player(session)
+    app = Lystrel(session)
+    app.wait_placed()
+    dropped, expected = drop_fixture(session)
+    drop_on_list(session, app, dropped)
+    session.screenshot("main-after-drop")
+
+    require("send")
+    app.click("Command1")
+    send_file = os.path.join(session.work, "Lystrel.m3u")
+    session.poll(lambda: os.path.isdir(record), 15, "the player to be started")
+    expect_equal(read_bytes(send_file), m3u(expected), "bytes of Lystrel.m3u")
+    player = read_record(record)
+    expect_equal(player["args"], [send_file], "the player's arguments")
+    expect_equal(player["copy"], m3u(expected), "the file as the player read it")
+
+    # An empty playlist fails while the progress window is up; the message ends the drop and
+    # the main window comes back with the list as it was.
+    empty = write(os.path.join(session.root, "empty.m3u"), b"")
+    watch = StructureWatch(session, app.main)
+    action = drag(session, app.main, app.point(MAIN["List1"]), [empty])
+    expect_equal(action, "copy", "the action of the second drop")
+    message = session.wait_window("不正処理", pid=app.pid)
+    session.wait_window("リストファイル読み込み中", pid=app.pid, timeout=3)
+    if session.is_viewable(app.main):
+        raise Failure("the main window is on the screen while the failed drop shows its message")
+    session.screenshot("progress-and-failure-message")
+    session.activate(message)
+    session.key("Return")
+    session.wait_no_window("不正処理", pid=app.pid)
+    session.wait_no_window("リストファイル読み込み中", pid=app.pid)
+    app.main_window("Lystrel *")
+    watch.stop()
+
+    os.rename(record, record + ".first")
+    app.click("Command1")
+    session.poll(lambda: os.path.isdir(record), 15, "the player to be started again")
+    expect_equal(read_bytes(send_file), m3u(expected), "Lystrel.m3u after the failed drop and a second send")
+
+
+def case_save(session):
+    """保存 through the real save dialog with a name typed without extension."""
+    require("drop")
+    require("save")
+    register_recording_player(session)
+    app = Lystrel(session)
+    app.wait_placed()
+    folder = os.path.join(session.root, "media")
+    entries = [write(os.path.join(folder, "one.mp3"), b"ID3"), write(os.path.join(folder, "two.wav"), b"RIFF")]
+    drop_on_list(session, app, entries)
+    os.makedirs(os.path.join(session.work, "saved"))
+
+    app.click("Save_playlist")
+    dialog = app.other_window(what="the save dialog")
+    log("save dialog titled %r" % session.title(dialog))
+    session.activate(dialog)
+    session.screenshot("save-dialog")
+    # The dialog opens in the working directory with the name 無題 selected; the typed name
+    # replaces it.
+    session.key("ctrl+a")
+    session.type_text("saved/mylist")
+    session.key("Return")
+    saved = os.path.join(session.work, "saved", "mylist.m3u")
+    session.poll(lambda: os.path.exists(saved), 10, "the file saved/mylist.m3u")
+    app.wait_title("Lystrel")
+    expect_equal(read_bytes(saved), m3u(entries), "bytes of the saved file")
+    expect_equal(os.path.exists(os.path.join(session.work, "saved", "mylist")), False,
+                 "a file saved/mylist without extension")
+
+    # The dialog leaves the working directory alone: the send file lands where it did before.
+    require("send")
+    app.click("Command1")
+    send_file = os.path.join(session.work, "Lystrel.m3u")
+    session.poll(lambda: os.path.exists(send_file), 10, "Lystrel.m3u in the working directory")
+    expect_equal(os.path.exists(os.path.join(session.work, "saved", "Lystrel.m3u")), False,
+                 "Lystrel.m3u in the folder of the save")
+
+
+def case_close(session):
+    """終了 with a changed list, 保存確認, いいえ, and the settings file afterwards."""
+    require("drop")
+    require("close")
+    app = Lystrel(session)
+    main_at = app.wait_placed()
+    entry = write(os.path.join(session.root, "media", "song.mp3"), b"ID3")
+    drop_on_list(session, app, [entry])
+
+    app.click("closebtm")
+    question = session.wait_window("保存確認", pid=app.pid)
+    if app.process.poll() is not None:
+        raise Failure("the program ended instead of asking")
+    expect_equal(session.frame_origin(question),
+                 (main_at[0] + px(SAVED_OFFSET_TWIPS[0]), main_at[1] + px(SAVED_OFFSET_TWIPS[1])),
+                 "the frame of 保存確認")
+    expect_equal(session.title(app.main), "Lystrel *", "the main window's caption while asking")
+    session.screenshot("save-confirmation")
+    x, y = centre(SAVED["NoButton"])
+    session.click(question, x, y)
+    app.wait_end(10, "lystrel after いいえ")
+
+    values = parse_ini(session.settings_file())
+    for key, value in DEFAULT_APPEARANCE.items():
+        expect_equal(values.get(key), value, "the stored %s" % key)
+    expect_equal("ListFontBold" in values, False, "a stored ListFontBold")
+    playlists = [n for n in os.listdir(session.work) if n.endswith(".m3u")]
+    expect_equal(playlists, [], "playlists written by いいえ")
+
+
+def case_settings(session):
+    """設定, 常に手前に表示 checked, OK: the window manager keeps the main window above."""
+    require("settings")
+    app = Lystrel(session)
+    main_at = app.wait_placed()
+    if "_NET_WM_STATE_ABOVE" in session.wm_state(app.main):
+        raise Failure("the main window is above others before 常に手前に表示 was chosen")
+
+    session.click(app.main, *MENU_SETTINGS)
+    form2 = session.wait_window("設定", pid=app.pid)
+    expect_equal(session.frame_origin(form2),
+                 (main_at[0] + px(FORM2_OFFSET_TWIPS[0]), main_at[1] + px(FORM2_OFFSET_TWIPS[1])),
+                 "the frame of 設定")
+    session.screenshot("settings")
+    left, top, width, height = FORM2["ShowFront"]
+    session.click(form2, px(left) + 8, px(top + height / 2))
+    session.click(form2, *centre(FORM2["Command1"]))
+    session.wait_no_window("設定", pid=app.pid)
+    session.poll(lambda: "_NET_WM_STATE_ABOVE" in session.wm_state(app.main), 5,
+                 "_NET_WM_STATE_ABOVE on the main window")
+    session.screenshot("main-topmost")
+
+    # The choice is stored and the next start is above from the beginning.
+    app.click("closebtm")
+    app.wait_end(10, "lystrel after 終了")
+    expect_equal(parse_ini(session.settings_file()).get("ShowFront"), "1", "the stored ShowFront")
+    again = Lystrel(session)
+    again.wait_placed()
+    session.poll(lambda: "_NET_WM_STATE_ABOVE" in session.wm_state(again.main), 5,
+                 "_NET_WM_STATE_ABOVE on the main window of the next start")
+
+
+def case_about(session):
+    """ヘルプ → バージョン情報 shows the About window."""
+    require("about")
+    app = Lystrel(session)
+    app.wait_placed()
+    session.click(app.main, *MENU_HELP)
+    menu = app.other_window(what="the ヘルプ menu")
+    session.screenshot("help-menu")
+    session.key("Return")
+    about = app.other_window(what="the About window")
+    log("About window titled %r" % session.title(about))
+    session.screenshot("about")
+    del menu
+
+
+CASES = {
+    "startup": case_startup,
+    "drop_send": case_drop_send,
+    "save": case_save,
+    "close": case_close,
+    "settings": case_settings,
+    "about": case_about,
+}
+
+
+def main():
+    global OPTIONS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--lystrel", required=True)
+    parser.add_argument("--drag-source", required=True)
+    parser.add_argument("--artifacts", required=True)
+    OPTIONS = parser.parse_args()
+    return h.run_case(OPTIONS.case, CASES[OPTIONS.case], OPTIONS.artifacts)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

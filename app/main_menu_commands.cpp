@@ -1,6 +1,36 @@
-// Main: the menu-bar commands that open the settings and About windows.
+// Main: the menu-bar commands that open the settings and About windows without blocking.
 #include "app/main_window.h"
 
-void Main::propaty_Click() {}
+#include "settings/settings_window.h"
+#include "windows/about_window.h"
 
-void Main::ver_Click() {}
+#include <QPointer>
+
+namespace {
+
+// The open secondary windows; each clears itself when its window unloads.
+QPointer<Form2> g_settingsWindow;
+QPointer<frmAbout> g_aboutWindow;
+
+void bringToFront(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
+void Main::propaty_Click() {
+    // Showing a window that is already loaded only brings it to the front.
+    if (g_settingsWindow)
+        bringToFront(g_settingsWindow);
+    else
+        g_settingsWindow = Form2::Load(*this);
+}
+
+void Main::ver_Click() {
+    if (g_aboutWindow)
+        bringToFront(g_aboutWindow);
+    else
+        g_aboutWindow = frmAbout::Load(*this);
+}

@@ -65,5 +65,47 @@ inline const QString kCancelLatin = QStringLiteral("Cancel");
 inline const QString kAboutCaption = QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報");
 inline const QString kVersionPrefix = QStringLiteral("Version ");
 inline const QString kMailLabel = QStringLiteral("メール：");
+inline const QString kAboutAuthor = QStringLiteral("Lystrel Project");
+inline const QString kAboutContact = QStringLiteral("lystrel@example.org");
+
+// Font picker
+inline const QString kFontPickerCaption = QStringLiteral("フォント");
+inline const QString kFontNameLabel = QStringLiteral("フォント名(&F):");
+inline const QString kFontStyleLabel = QStringLiteral("スタイル(&Y):");
+inline const QString kFontSizeLabel = QStringLiteral("サイズ(&S):");
+inline const QString kFontStyleRegular = QStringLiteral("標準");
+inline const QString kFontStyleItalic = QStringLiteral("斜体");
+inline const QString kFontStyleBold = QStringLiteral("太字");
+inline const QString kFontStyleBoldItalic = QStringLiteral("太字 斜体");
+inline const QString kFontEffectsFrame = QStringLiteral("文字飾り");
+inline const QString kFontStrikeout = QStringLiteral("取り消し線(&K)");
+inline const QString kFontUnderline = QStringLiteral("下線(&U)");
+inline const QString kFontColourLabel = QStringLiteral("色(&C):");
+inline const QString kFontSampleFrame = QStringLiteral("サンプル");
+inline const QString kFontSampleText = QStringLiteral("Aaあぁアァ亜宇");
+// %1 and %2: the smallest and the largest size offered.
+inline const QString kFontSizeOutOfRange = QStringLiteral("サイズは %1 から %2 ポイントの間で指定してください。");
+inline const QString kFontNameUnknown =
+    QStringLiteral("この名前のフォントはありません。フォントの一覧からフォントを選んでください。");
+// The sixteen text colours offered, in the order of the list.
+inline const QString kColourBlack = QStringLiteral("黒");
+inline const QString kColourMaroon = QStringLiteral("栗色");
+inline const QString kColourGreen = QStringLiteral("緑");
+inline const QString kColourOlive = QStringLiteral("オリーブ");
+inline const QString kColourNavy = QStringLiteral("濃紺");
+inline const QString kColourPurple = QStringLiteral("紫");
+inline const QString kColourTeal = QStringLiteral("緑青");
+inline const QString kColourGrey = QStringLiteral("灰色");
+inline const QString kColourSilver = QStringLiteral("銀色");
+inline const QString kColourRed = QStringLiteral("赤");
+inline const QString kColourLime = QStringLiteral("黄緑");
+inline const QString kColourYellow = QStringLiteral("黄");
+inline const QString kColourBlue = QStringLiteral("青");
+inline const QString kColourFuchsia = QStringLiteral("赤紫");
+inline const QString kColourAqua = QStringLiteral("水色");
+inline const QString kColourWhite = QStringLiteral("白");
+// A preset text colour that is none of the sixteen: a system colour, or any other colour.
+inline const QString kColourSystem = QStringLiteral("システム色");
+inline const QString kColourCustom = QStringLiteral("カスタム");
 
 } // namespace texts

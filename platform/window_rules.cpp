@@ -24,7 +24,7 @@ QPoint screenOrigin() {
 // Watches a freshly placed window until its frame stands where it was placed: a window manager
 // that adds its frame after the first show may have shifted it.
 class PlacementKeeper : public QObject {
-public:
+  public:
     PlacementKeeper(QWidget* window, QPoint target) : QObject(window), window_(window), target_(target) {
         window->installEventFilter(this);
         clock_.start();
@@ -34,7 +34,7 @@ public:
         clock_.restart();
     }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == window_ && (event->type() == QEvent::Show || event->type() == QEvent::Move)) {
             // Only the first moments after placing: later moves are the user's.
@@ -44,7 +44,7 @@ protected:
         return false;
     }
 
-private:
+  private:
     void check() {
         if (!window_ || !window_->isVisible())
             return;
@@ -57,13 +57,13 @@ private:
 };
 
 class StickyRule : public QObject {
-public:
+  public:
     StickyRule(QWidget* secondary, QWidget* mainWindow)
         : QObject(secondary), secondary_(secondary), main_(mainWindow) {
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &StickyRule::onFocusWindowChanged);
     }
 
-private:
+  private:
     void onFocusWindowChanged(QWindow* focus) {
         if (!focus || !secondary_ || !main_ || !secondary_->isVisible())
             return;
@@ -79,10 +79,10 @@ private:
 };
 
 class PinRule : public QObject {
-public:
+  public:
     explicit PinRule(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == window_ && event->type() == QEvent::Move && window_->isVisible()) {
             const QVariant placed = window_->property("lystrelPlacedAt");
@@ -97,7 +97,7 @@ protected:
         return false;
     }
 
-private:
+  private:
     QPointer<QWidget> window_;
 };
 
@@ -112,14 +112,23 @@ void PlaceWindowTwips(QWidget* window, double leftTwips, double topTwips) {
     const QPoint target = screenOrigin() + QPoint(TwipsToPixelsX(leftTwips), TwipsToPixelsY(topTwips));
     window->setProperty("lystrelPlacedAt", target);
     window->move(target);
-    if (auto* keeper = window->findChild<PlacementKeeper*>(QString(), Qt::FindDirectChildrenOnly))
-        keeper->retarget(target);
-    else
-        new PlacementKeeper(window, target);
+    // The keeper has no meta-object of its own, so findChild<PlacementKeeper*> would match any
+    // child object: look for it by its real type.
+    for (QObject* child : window->children()) {
+        if (auto* keeper = dynamic_cast<PlacementKeeper*>(child)) {
+            keeper->retarget(target);
+            return;
+        }
+    }
+    new PlacementKeeper(window, target);
 }
 
-void KeepInFrontOf(QWidget* secondary, QWidget* mainWindow) { new StickyRule(secondary, mainWindow); }
+void KeepInFrontOf(QWidget* secondary, QWidget* mainWindow) {
+    new StickyRule(secondary, mainWindow);
+}
 
-void PinInPlace(QWidget* window) { new PinRule(window); }
+void PinInPlace(QWidget* window) {
+    new PinRule(window);
+}
 
 } // namespace platform

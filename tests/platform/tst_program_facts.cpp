@@ -18,7 +18,7 @@
 
 class TestProgramFacts : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void twipsAtQtDefaultDpi_data() {
         QTest::addColumn<double>("twips");
         QTest::addColumn<int>("pixels");

@@ -10,7 +10,7 @@
 
 class TestShowFront : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init() { testenv::FreshSettingsFile(); }
 
     void applyShowFront_data() {

@@ -22,7 +22,7 @@ class TestStore : public QObject {
         platform::SettingsBackend::instance().useFile(path);
     }
 
-private slots:
+  private slots:
     void init() { testenv::FreshSettingsFile(); }
 
     void colourText_data() {
@@ -100,20 +100,34 @@ private slots:
     void textsThatDoNotConvert_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
-        QTest::newRow("colour abc") << "ListBGColor" << "abc";
-        QTest::newRow("colour empty") << "PicFontColor" << "";
-        QTest::newRow("colour too large") << "ListFontColor" << "4294967296";
-        QTest::newRow("colour with fraction") << "PicBGColor" << "1.5";
-        QTest::newRow("size negative") << "ListFontSize" << "-5";
-        QTest::newRow("size zero") << "ListFontSize" << "0";
-        QTest::newRow("size 1e9") << "PicFontSize" << "1e9";
-        QTest::newRow("size NaN") << "PicFontSize" << "NaN";
-        QTest::newRow("size inf") << "PicFontSize" << "inf";
-        QTest::newRow("size trailing text") << "ListFontSize" << "11pt";
-        QTest::newRow("size decimal comma") << "ListFontSize" << "11,5";
-        QTest::newRow("truth maybe") << "PicFontBold" << "maybe";
-        QTest::newRow("truth empty") << "ListFontItalic" << "";
-        QTest::newRow("ShowFront x") << "ShowFront" << "x";
+        QTest::newRow("colour abc") << "ListBGColor"
+                                    << "abc";
+        QTest::newRow("colour empty") << "PicFontColor"
+                                      << "";
+        QTest::newRow("colour too large") << "ListFontColor"
+                                          << "4294967296";
+        QTest::newRow("colour with fraction") << "PicBGColor"
+                                              << "1.5";
+        QTest::newRow("size negative") << "ListFontSize"
+                                       << "-5";
+        QTest::newRow("size zero") << "ListFontSize"
+                                   << "0";
+        QTest::newRow("size 1e9") << "PicFontSize"
+                                  << "1e9";
+        QTest::newRow("size NaN") << "PicFontSize"
+                                  << "NaN";
+        QTest::newRow("size inf") << "PicFontSize"
+                                  << "inf";
+        QTest::newRow("size trailing text") << "ListFontSize"
+                                            << "11pt";
+        QTest::newRow("size decimal comma") << "ListFontSize"
+                                            << "11,5";
+        QTest::newRow("truth maybe") << "PicFontBold"
+                                     << "maybe";
+        QTest::newRow("truth empty") << "ListFontItalic"
+                                     << "";
+        QTest::newRow("ShowFront x") << "ShowFront"
+                                     << "x";
     }
     void textsThatDoNotConvert() {
         QFETCH(QString, key);

@@ -3,9 +3,13 @@
 
 using platform::MsgAnswer;
 
-FakeDesktop::FakeDesktop() { platform::setDesktop(this); }
+FakeDesktop::FakeDesktop() {
+    platform::setDesktop(this);
+}
 
-FakeDesktop::~FakeDesktop() { platform::setDesktop(nullptr); }
+FakeDesktop::~FakeDesktop() {
+    platform::setDesktop(nullptr);
+}
 
 MsgAnswer FakeDesktop::messageBox(QWidget*, const QString& text, const QString& title,
                                   platform::MsgButtons buttons, MsgAnswer defaultAnswer) {
@@ -36,7 +40,8 @@ void FakeDesktop::openWithAssociatedApp(QWidget*, const QString& entry) {
     log.append(QStringLiteral("open:") + entry);
 }
 
-std::optional<QString> FakeDesktop::saveFileName(QWidget*, const QString& filter, const QString& proposedName) {
+std::optional<QString> FakeDesktop::saveFileName(QWidget*, const QString& filter,
+                                                 const QString& proposedName) {
     saveDialogs.append({filter, proposedName});
     log.append(QStringLiteral("save-dialog"));
     if (onSaveDialog)

@@ -19,7 +19,7 @@ struct RecordedMessage {
 };
 
 class FakeDesktop : public platform::Desktop {
-public:
+  public:
     // Installs itself as the desktop in use; the destructor puts the real one back.
     FakeDesktop();
     ~FakeDesktop() override;

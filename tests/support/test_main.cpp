@@ -52,7 +52,9 @@ void PrepareApplication() {
     FreshSettingsFile();
 }
 
-QString Home() { return root()->path() + QStringLiteral("/home"); }
+QString Home() {
+    return root()->path() + QStringLiteral("/home");
+}
 
 QString FreshSettingsFile() {
     const QString path = root()->path() + QStringLiteral("/settings-%1.ini").arg(++settingsCounter);

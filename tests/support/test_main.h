@@ -19,12 +19,12 @@ QString FreshSettingsFile();
 
 } // namespace testenv
 
-#define LYSTREL_TEST_MAIN(TestObject)                                                                     \
-    int main(int argc, char** argv) {                                                                       \
-        testenv::PrepareProcess();                                                                          \
-        QApplication app(argc, argv);                                                                       \
-        testenv::PrepareApplication();                                                                      \
-        TestObject tc;                                                                                      \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                          \
-        return QTest::qExec(&tc, argc, argv);                                                               \
+#define LYSTREL_TEST_MAIN(TestObject)                                                                        \
+    int main(int argc, char** argv) {                                                                        \
+        testenv::PrepareProcess();                                                                           \
+        QApplication app(argc, argv);                                                                        \
+        testenv::PrepareApplication();                                                                       \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
     }

@@ -1,31 +1,15 @@
+// Start-up steps around the application object: the display check and the program's defaults.
 #include "app/startup.h"
 
 #include "platform/appearance.h"
+#include "platform/display_check.h"
 
 #include <QApplication>
 #include <QIcon>
 
-#include <cstdio>
-#include <cstdlib>
-
 bool PrepareEnvironment() {
-#if defined(Q_OS_LINUX) || defined(Q_OS_UNIX)
-#ifndef Q_OS_MACOS
-    // A Wayland client can neither place its windows nor keep them on top: prefer XWayland.
-    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
-    const QByteArray platformName = qgetenv("QT_QPA_PLATFORM");
-    const bool needsDisplay = platformName.isEmpty() || platformName.startsWith("xcb") ||
-                              platformName.startsWith("wayland");
-    if (needsDisplay && !qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
-        std::fputs("lystrel: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-                   "Lystrel needs a graphical desktop.\n",
-                   stderr);
-        return false;
-    }
-#endif
-#endif
-    return true;
+    platform::PreferXWaylandOnWayland();
+    return platform::DisplayAvailable();
 }
 
 void InstallApplicationDefaults(QApplication& app) {

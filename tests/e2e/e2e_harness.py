@@ -34,16 +34,14 @@ def log(*parts):
     print("e2e:", *parts, flush=True)
 
 
-def ere_escape(text):
-    """Escapes text for the POSIX extended regular expressions that xdotool search takes."""
-    return re.sub(r"([.\[\]{}()\\*+?|^$])", r"\\\1", text)
-
-
 class Session:
     def __init__(self, case, artifacts):
         self.case = case
         self.artifacts = artifacts
         os.makedirs(artifacts, exist_ok=True)
+        for old in os.listdir(artifacts):  # this case's screenshots of an earlier run
+            if old.startswith(case + "-") and old.endswith(".png"):
+                os.remove(os.path.join(artifacts, old))
         self.root = tempfile.mkdtemp(prefix="lystrel-e2e-%s-" % case)
         self.home = self._dir("home")
         self.config = self._dir("home/.config")
@@ -205,14 +203,40 @@ class Session:
     # --- windows ---------------------------------------------------------------------------
 
     def windows(self, title=None, pid=None, visible=True):
-        argv = ["xdotool", "search"]
-        if visible:
-            argv.append("--onlyvisible")
-        if pid is not None:
-            argv += ["--pid", str(pid)]
-        argv += ["--name", "^%s$" % ere_escape(title) if title is not None else "."]
-        out = self.tool(argv, check=False)
-        return [int(line) for line in out.split()]
+        """The window manager's clients (top-level windows), in its order, that have the title
+        and belong to the process; by default only those on the screen."""
+        out = self.tool(["xprop", "-root", "_NET_CLIENT_LIST"], check=False)
+        found = []
+        for wid in [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]:
+            props = self.properties(wid)
+            if pid is not None and props.get("_NET_WM_PID") != str(pid):
+                continue
+            if title is not None and props.get("_NET_WM_NAME") != title:
+                continue
+            if visible and not self.is_viewable(wid):
+                continue
+            found.append(wid)
+        return found
+
+    def popups(self, pid):
+        """The process's override-redirect windows on the screen (menus, tooltips)."""
+        out = self.tool(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", ""],
+                        check=False)
+        return [int(w) for w in out.split()
+                if "Override Redirect State: yes" in self.tool(["xwininfo", "-id", w], check=False)]
+
+    def properties(self, wid):
+        out = self.tool(["xprop", "-id", str(wid), "_NET_WM_PID", "_NET_WM_NAME"], check=False)
+        props = {}
+        for line in out.splitlines():
+            match = re.match(r"(\w+)\([A-Z0-9_]+\) = (.*)$", line)
+            if not match:
+                continue
+            value = match.group(2)
+            if value.startswith('"') and value.endswith('"'):
+                value = re.sub(r'\\(.)', r"\1", value[1:-1])
+            props[match.group(1)] = value
+        return props
 
     def wait_window(self, title, pid=None, timeout=10):
         found = self.poll(lambda: self.windows(title, pid), timeout, "a window titled %r" % title)
@@ -222,7 +246,7 @@ class Session:
         self.poll(lambda: not self.windows(title, pid), timeout, "the window %r to close" % title)
 
     def title(self, wid):
-        return self.tool(["xdotool", "getwindowname", str(wid)], check=False).rstrip("\n")
+        return self.properties(wid).get("_NET_WM_NAME")
 
     def is_viewable(self, wid):
         out = self.tool(["xwininfo", "-id", str(wid)], check=False)
@@ -339,8 +363,8 @@ def run_case(case, body, artifacts):
     except Skipped as reason:
         print("SKIP %s: %s" % (case, reason), flush=True)
         return SKIP
-    except Failure as failure:
-        print("FAIL %s: %s" % (case, failure), flush=True)
+    except (Failure, OSError, subprocess.SubprocessError) as failure:
+        print("FAIL %s: %s: %s" % (case, type(failure).__name__, failure), flush=True)
         try:
             if session.display:
                 session.screenshot("failure")

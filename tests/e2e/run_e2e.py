@@ -546,13 +546,12 @@ def case_about(session):
     app = Lystrel(session)
     app.wait_placed()
     session.click(app.main, *MENU_HELP)
-    menu = app.other_window(what="the ヘルプ menu")
+    session.poll(lambda: session.popups(app.pid), 5, "the ヘルプ menu to open")
     session.screenshot("help-menu")
-    session.key("Return")
+    session.key("Down", "Return")
     about = app.other_window(what="the About window")
     log("About window titled %r" % session.title(about))
     session.screenshot("about")
-    del menu
 
 
 CASES = {

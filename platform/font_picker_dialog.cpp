@@ -47,6 +47,9 @@ const NamedColour kTextColours[] = {
     {&texts::kColourWhite, 0xFFFFFF},
 };
 
+// The Japanese Windows families the settings may name; offered where a substitute is installed.
+const QString kSubstitutedFamilies[] = {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("HG丸ｺﾞｼｯｸM-PRO")};
+
 enum StyleRow { kRegular = 0, kItalic = 1, kBold = 2, kBoldItalic = 3 };
 
 QIcon swatch(const QColor& colour) {
@@ -214,15 +217,21 @@ void FontPickerDialog::buildFamilyList(const QString& preset) {
         seen.insert(folded);
         families.append(family);
     };
-    // The Windows names the program draws through substitutes, then the installed families.
-    for (const QString& family : QFont::substitutions())
-        add(family);
-    for (const QString& family : QFontDatabase::families())
-        if (isOfferedFamily(family))
-            add(family);
     // The preset name is offered even where nothing of that name is installed: it is what the
     // settings hold, and confirming the picker unchanged must hand it back unchanged.
     add(preset);
+    // The Windows names that are drawn through substitutes (Qt keeps those names in lower case).
+    for (const QString& family : kSubstitutedFamilies)
+        if (!QFont::substitutes(family).isEmpty())
+            add(family);
+    for (QString family : QFontDatabase::families()) {
+        // A family that several foundries provide is listed once for each as "Family [Foundry]".
+        const int foundry = family.indexOf(QLatin1String(" ["));
+        if (foundry > 0)
+            family.truncate(foundry);
+        if (isOfferedFamily(family))
+            add(family);
+    }
     std::sort(families.begin(), families.end(),
               [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
     familyList->addItems(families);

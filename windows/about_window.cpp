@@ -15,6 +15,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 struct Place {
@@ -47,6 +49,17 @@ QLabel* makeLabel(QWidget* parent, const QString& text, const Place& at) {
     auto* label = place(new QLabel(text, parent), at);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
+}
+
+// A label whose text is wider than its place (the drawing font may be wider than the one the
+// layout was made for) grows to the right, up to the inner edge of its frame, so that no text is
+// cut off.
+void fitToText(QLabel* label) {
+    const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 2;
+    if (needed <= label->width() || !label->parentWidget())
+        return;
+    const int room = label->parentWidget()->width() - label->x() - 2;
+    label->resize(std::max(label->width(), std::min(needed, room)), label->height());
 }
 
 } // namespace
@@ -94,6 +107,7 @@ void frmAbout::buildLayout() {
 
     Label1 = makeLabel(Frame1, texts::kAboutAuthor, kLabel1);
     Label1->setFont(japaneseFont(Label1->font(), 11.25));
+    fitToText(Label1);
 
     Label2 = makeLabel(Frame1, texts::kMailLabel, kLabel2);
 
@@ -130,6 +144,8 @@ void frmAbout::Form_Load() {
     lblVersion->setText(VersionText());
     // The caption as it reads now; the title does not follow later changes.
     lblTitle->setText(main_.windowTitle());
+    fitToText(lblVersion);
+    fitToText(lblTitle);
 }
 
 void frmAbout::cmdOK_Click() {

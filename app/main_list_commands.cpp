@@ -2,18 +2,27 @@
 #include "app/main_window.h"
 
 #include "platform/desktop.h"
+#include "playlist/drop_processing.h"
 #include "playlist/list_box.h"
 #include "resources/texts.h"
 
-void Main::Del_One_Click() { List1->RemoveSelected(); }
+void Main::Del_One_Click() {
+    List1->RemoveSelected();
+}
 
 void Main::dell_all_Click() {
+    // Asked also when the list is already empty.
     const auto answer = platform::MsgBox(this, texts::kDeleteAllQuestion, texts::kDeleteAllTitle,
                                          platform::MsgButtons::YesNo, platform::MsgAnswer::Yes);
     if (answer == platform::MsgAnswer::Yes)
         List1->Clear();
 }
 
-void Main::List1_DblClick() { platform::OpenWithAssociatedApp(this, List1->Text()); }
+// The current entry, possibly empty, as the list holds it; the open operation resolves it.
+void Main::List1_DblClick() {
+    platform::OpenWithAssociatedApp(this, List1->Text());
+}
 
-void Main::List1_OLEDragDrop(const QStringList&) {}
+void Main::List1_OLEDragDrop(const QStringList& paths) {
+    OLEDragDrop(*this, paths);
+}

@@ -7,6 +7,13 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace platform {
 namespace {
 
@@ -17,6 +24,90 @@ FileChannel::FaultHook& faultHook() {
 
 QString injectedFault(const QString& path) {
     return faultHook() ? faultHook()(path) : QString();
+}
+
+// Reads a regular file whole. Anything else (a folder, a named pipe, a device, a socket, or a
+// link to one) is refused before it is read, since reading it could block or never end; so is a
+// file too large to be a playlist.
+bool readWholeFile(const QString& path, QByteArray& bytes, QString& error) {
+    if (path.isEmpty()) {
+        error = QStringLiteral("file not found");
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) { // follows links: a link to a device is a device
+        error = qt_error_string(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = QStringLiteral("not a regular file");
+        return false;
+    }
+    // O_NONBLOCK: should the path have been replaced by a pipe since the test above, opening it
+    // still returns at once, and the second test below refuses it.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = qt_error_string(errno);
+        return false;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = QStringLiteral("not a regular file");
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        error = file.errorString();
+        return false;
+    }
+    const qint64 expected = qint64(st.st_size);
+#else
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        error = QStringLiteral("file not found");
+        return false;
+    }
+    if (!info.isFile()) {
+        error = QStringLiteral("not a regular file");
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    const qint64 expected = file.size();
+#endif
+    if (expected > FileChannel::kMaxInputBytes) {
+        error = QStringLiteral("file too large");
+        return false;
+    }
+    // Read in pieces up to the limit, so that a file that grows while it is read cannot make
+    // the read go on without end.
+    bytes.clear();
+    bytes.reserve(qsizetype(expected));
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 got = file.read(buffer, sizeof buffer);
+        if (got < 0) {
+            error = file.errorString();
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (bytes.size() + got > FileChannel::kMaxInputBytes) {
+            error = QStringLiteral("file too large");
+            return false;
+        }
+        bytes.append(buffer, qsizetype(got));
+    }
+    return true;
 }
 
 } // namespace
@@ -70,25 +161,9 @@ bool FileChannel::OpenForInput(const QString& path) {
         error_ = QStringLiteral("file channel already open");
         return false;
     }
-    const QFileInfo info(path); // follows links, so a link to a device is a device
-    if (path.isEmpty() || !info.exists()) {
-        error_ = QStringLiteral("file not found");
+    QByteArray bytes;
+    if (!readWholeFile(path, bytes, error_))
         return false;
-    }
-    if (!info.isFile()) {
-        error_ = QStringLiteral("not a regular file");
-        return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error_ = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error_ = file.errorString();
-        return false;
-    }
     text_ = DecodeText(bytes);
     pos_ = 0;
     mode_ = Mode::Input;

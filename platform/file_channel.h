@@ -31,9 +31,13 @@ class FileChannel {
     FileChannel(const FileChannel&) = delete;
     FileChannel& operator=(const FileChannel&) = delete;
 
-    // Fails when the channel is open, when the path is not a regular file (a folder, a named
-    // pipe, a device, or a link to one: reading those could block or never end) or cannot be read.
+    // Reads the whole file at once. Fails when the channel is open, when the path is not a
+    // regular file (a folder, a named pipe, a device, or a link to one: reading those could block
+    // or never end), when it cannot be read, or when it is larger than kMaxInputBytes.
     bool OpenForInput(const QString& path);
+    // No playlist comes near this size (32767 lines of long paths are a few MB); a larger file
+    // is refused instead of being taken into memory.
+    static constexpr qint64 kMaxInputBytes = qint64(256) * 1024 * 1024;
     // Creates the file or replaces its content on Close. Fails when the channel is open or the
     // file cannot be created.
     bool OpenForOutput(const QString& path);

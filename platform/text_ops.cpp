@@ -19,7 +19,7 @@ QString LowerCase(const QString& text) {
     return text.toLower();
 }
 
-bool MatchesPattern(const QString& text, const QString& pattern) {
+bool MatchesPattern(QStringView text, QStringView pattern) {
     // Greedy match with backtracking to the last "*": linear for patterns with one star.
     qsizetype t = 0, p = 0;
     qsizetype starP = -1, starT = 0;

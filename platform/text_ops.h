@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace platform {
 
@@ -10,7 +11,7 @@ QString TrimSpaces(const QString& text);
 // Lower-case conversion.
 QString LowerCase(const QString& text);
 // Pattern match in which "*" stands for any run of characters (none included); every other
-// character stands for itself.
-bool MatchesPattern(const QString& text, const QString& pattern);
+// character stands for itself, compared exactly (case-sensitive).
+bool MatchesPattern(QStringView text, QStringView pattern);
 
 } // namespace platform

@@ -10,12 +10,16 @@
 #include <QScrollBar>
 #include <QUrl>
 
+#include <algorithm>
+
 // ---- model -----------------------------------------------------------------------------------
 
-int PlaylistModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+int PlaylistModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
 
 QVariant PlaylistModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= count())
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     if (role == Qt::DisplayRole)
         return at(index.row());
@@ -28,6 +32,17 @@ Qt::ItemFlags PlaylistModel::flags(const QModelIndex& index) const {
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
+bool PlaylistModel::removeRows(int row, int count, const QModelIndex& parent) {
+    if (parent.isValid() || row < 0 || count < 0 || row + count > this->count())
+        return false;
+    if (count == 0)
+        return true;
+    beginRemoveRows(QModelIndex(), row, row + count - 1);
+    entries_.erase(entries_.begin() + row, entries_.begin() + row + count);
+    endRemoveRows();
+    return true;
+}
+
 void PlaylistModel::append(const QString& entry) {
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
@@ -36,14 +51,18 @@ void PlaylistModel::append(const QString& entry) {
 }
 
 void PlaylistModel::removeWhere(const std::vector<char>& remove) {
+    const size_t n = entries_.size();
+    size_t first = 0;
+    while (first < n && !(first < remove.size() && remove[first]))
+        ++first;
+    if (first == n)
+        return;
     beginResetModel();
-    size_t kept = 0;
-    for (size_t i = 0; i < entries_.size(); ++i) {
+    size_t kept = first;
+    for (size_t i = first + 1; i < n; ++i) {
         if (i < remove.size() && remove[i])
             continue;
-        if (kept != i)
-            entries_[kept] = std::move(entries_[i]);
-        ++kept;
+        entries_[kept++] = std::move(entries_[i]);
     }
     entries_.resize(kept);
     endResetModel();
@@ -54,6 +73,7 @@ void PlaylistModel::clear() {
         return;
     beginResetModel();
     entries_.clear();
+    entries_.shrink_to_fit();
     endResetModel();
 }
 
@@ -83,30 +103,26 @@ int ListBox::ListIndex() const {
     return current.isValid() ? current.row() : -1;
 }
 
-QString ListBox::Text() const { return List(ListIndex()); }
+QString ListBox::Text() const {
+    return List(ListIndex());
+}
 
 std::vector<char> ListBox::selectionFlags() const {
-    std::vector<char> flags(size_t(model_.count()), 0);
     if (batch_)
         return batchFlags_;
+    // Ranges of a selection may overlap (Ctrl+Shift+click): mark rows instead of adding heights.
+    std::vector<char> flags(size_t(model_.count()), 0);
     for (const QItemSelectionRange& range : selectionModel()->selection()) {
-        for (int row = range.top(); row <= range.bottom() && row < model_.count(); ++row)
+        const int last = qMin(range.bottom(), model_.count() - 1);
+        for (int row = qMax(range.top(), 0); row <= last; ++row)
             flags[size_t(row)] = 1;
     }
     return flags;
 }
 
 int ListBox::SelCount() const {
-    if (batch_) {
-        int n = 0;
-        for (char f : batchFlags_)
-            n += f ? 1 : 0;
-        return n;
-    }
-    int n = 0;
-    for (const QItemSelectionRange& range : selectionModel()->selection())
-        n += range.height();
-    return n;
+    const std::vector<char> flags = selectionFlags();
+    return int(std::count(flags.begin(), flags.end(), char(1)));
 }
 
 bool ListBox::Selected(int index) const {
@@ -139,21 +155,19 @@ void ListBox::AddItem(const QString& entry) {
 
 void ListBox::RemoveSelected() {
     const std::vector<char> remove = selectionFlags();
-    const int oldCurrent = ListIndex();
-    bool any = false;
-    for (char f : remove)
-        any = any || f;
-    if (!any)
+    if (std::find(remove.begin(), remove.end(), char(1)) == remove.end())
         return;
+    const int oldCurrent = ListIndex();
     const int scroll = verticalScrollBar()->value();
-    model_.removeWhere(remove);
+    model_.removeWhere(remove); // a reset: the view forgets its selection and current entry
     if (batch_)
         batchFlags_.assign(size_t(model_.count()), 0);
-    if (model_.count() > 0) {
-        const int current = qBound(0, oldCurrent < 0 ? 0 : oldCurrent, model_.count() - 1);
+    verticalScrollBar()->setValue(scroll);
+    // The current entry is the one that now stands at its old index, else the last one.
+    if (model_.count() > 0 && oldCurrent >= 0) {
+        const int current = qMin(oldCurrent, model_.count() - 1);
         selectionModel()->setCurrentIndex(model_.index(current), QItemSelectionModel::NoUpdate);
     }
-    verticalScrollBar()->setValue(scroll);
 }
 
 void ListBox::Clear() {
@@ -167,6 +181,9 @@ void ListBox::BeginSelectionBatch() {
         return;
     batchFlags_ = selectionFlags();
     batch_ = true;
+    // The view's own selection is handed back whole at the end; emptied now, appending rows
+    // never has to split its ranges.
+    selectionModel()->clearSelection();
 }
 
 void ListBox::EndSelectionBatch() {
@@ -183,10 +200,11 @@ void ListBox::EndSelectionBatch() {
         int last = row;
         while (last + 1 < n && batchFlags_[size_t(last + 1)])
             ++last;
-        selection.select(model_.index(row), model_.index(last));
+        selection.append(QItemSelectionRange(model_.index(row), model_.index(last)));
         row = last + 1;
     }
     batchFlags_.clear();
+    batchFlags_.shrink_to_fit();
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
@@ -237,13 +255,27 @@ void ListBox::applyColours() {
     setPalette(p);
 }
 
+namespace {
+
+// A drop is always taken as a copy, never as a move: a source told that its files were moved may
+// delete them. A source that offers neither copy nor link is told nothing happened.
+Qt::DropAction takenAction(const QDropEvent* event) {
+    if (event->possibleActions() & Qt::CopyAction)
+        return Qt::CopyAction;
+    if (event->possibleActions() & Qt::LinkAction)
+        return Qt::LinkAction;
+    return Qt::IgnoreAction;
+}
+
+} // namespace
+
 void ListBox::dragEnterEvent(QDragEnterEvent* event) {
-    event->setDropAction(Qt::CopyAction);
+    event->setDropAction(takenAction(event));
     event->accept();
 }
 
 void ListBox::dragMoveEvent(QDragMoveEvent* event) {
-    event->setDropAction(Qt::CopyAction);
+    event->setDropAction(takenAction(event));
     event->accept();
 }
 
@@ -255,7 +287,7 @@ void ListBox::dropEvent(QDropEvent* event) {
                 paths.append(url.toLocalFile());
         }
     }
-    event->setDropAction(Qt::CopyAction);
+    event->setDropAction(takenAction(event));
     event->accept();
     // The processing runs after the event has returned, so the drag source is released at once.
     QMetaObject::invokeMethod(
@@ -264,5 +296,6 @@ void ListBox::dropEvent(QDropEvent* event) {
 
 void ListBox::mouseDoubleClickEvent(QMouseEvent* event) {
     QListView::mouseDoubleClickEvent(event);
-    emit listDoubleClicked();
+    if (event->button() == Qt::LeftButton)
+        emit listDoubleClicked();
 }

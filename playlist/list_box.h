@@ -7,29 +7,32 @@
 #include <QStringList>
 #include <vector>
 
+// The entries of the list, in the order they were added: the one copy of the document.
 class PlaylistModel : public QAbstractListModel {
     Q_OBJECT
-public:
+  public:
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
 
     int count() const { return int(entries_.size()); }
     const QString& at(int row) const { return entries_[size_t(row)]; }
     void append(const QString& entry);
-    // Removes every row whose flag is set, in one pass.
+    // Removes every row whose flag is set, in one pass over the entries; one model reset, since
+    // a removal per row (or per run of rows) is quadratic on a full list.
     void removeWhere(const std::vector<char>& remove);
     void clear();
 
-private:
+  private:
     std::vector<QString> entries_;
 };
 
 class ListBox : public QListView {
     Q_OBJECT
-public:
+  public:
     explicit ListBox(QWidget* parent = nullptr);
 
     // The list operations, named as the list control's properties.
@@ -48,7 +51,8 @@ public:
     void Clear();
 
     // While a batch is open, selected flags are kept beside the entries and the view gets one
-    // merged selection when the batch ends: selecting rows one at a time is quadratic.
+    // merged selection when the batch ends: selecting rows one at a time is quadratic. The view
+    // shows no selection while the batch is open.
     void BeginSelectionBatch();
     void EndSelectionBatch();
     bool InSelectionBatch() const { return batch_; }
@@ -69,21 +73,22 @@ public:
 
     PlaylistModel& Model() { return model_; }
 
-signals:
+  signals:
     // The local files of a drop, in their order; emitted after the drop event has returned.
     void filesDropped(const QStringList& paths);
     // A double-click anywhere on the list, on an entry or below the last one.
     void listDoubleClicked();
 
-protected:
+  protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void applyFont();
     void applyColours();
+    // One flag per entry: the selected ones set.
     std::vector<char> selectionFlags() const;
 
     PlaylistModel model_;

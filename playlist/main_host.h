@@ -7,25 +7,28 @@
 class QWidget;
 class ListBox;
 
-// The progress window as the importer drives it.
+// The progress window as the importer and drop processing drive it. Using any of it loads the
+// window when it is not loaded; loading hides the main window (until the end of the drop).
 class ProgressView {
-public:
+  public:
     virtual ~ProgressView() = default;
-    // Bar to 0 and label "0%"; loads the window first when it is not loaded (its load hides the
-    // main window).
+    // Bar to 0, then the label "0%".
     virtual void Reset() = 0;
+    // Shown, not modal: visible and active; returns at once.
     virtual void Show() = 0;
+    // The bar's value and maximum, single-precision numbers; the minimum is 0.
     virtual float Value() const = 0;
     virtual void SetValue(float value) = 0;
     virtual void SetMax(float max) = 0;
+    // The percentage label.
     virtual void SetPercText(const QString& text) = 0;
-    // Discards the window; nothing when it is not loaded.
+    // Discards the window and its state; nothing when it is not loaded.
     virtual void Unload() = 0;
 };
 
 // The main window as drop processing, saving and sending use it.
 class MainHost {
-public:
+  public:
     virtual ~MainHost() = default;
     virtual QWidget* Window() = 0;
     virtual ListBox& ListControl() = 0;

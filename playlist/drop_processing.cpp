@@ -1,0 +1,136 @@
+// Drop processing: the busy state, the selection, the walk over the dropped paths, the list-full
+// stop and the one failure handler.
+#include "playlist/drop_processing.h"
+
+#include "platform/desktop.h"
+#include "platform/events.h"
+#include "platform/file_channel.h"
+#include "platform/text_ops.h"
+#include "playlist/importer.h"
+#include "playlist/list_box.h"
+#include "playlist/main_host.h"
+#include "playlist/shared.h"
+#include "resources/texts.h"
+#include "settings/store.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <deque>
+
+namespace {
+
+enum class DropEnd { Normal, ListFull, Failure };
+
+DropEnd walkDrop(MainHost& host, const QStringList& paths) {
+    ListBox& list = host.ListControl();
+
+    // Busy state.
+    host.SetBusyControlsEnabled(false);
+    ListModified = kTrue;
+    ImportCancelled = kFalse;
+    host.SetTimerEnabled(false);
+
+    // The selected flags stay with the entries until the end of the drop.
+    list.BeginSelectionBatch();
+    const int count = list.ListCount();
+    for (int i = 0; i < count; ++i) {
+        platform::DoEvents();
+        list.SetSelected(i, false);
+    }
+
+    if (paths.size() > kMaxDropPaths)
+        return DropEnd::Failure;
+
+    const QString space = QStringLiteral(" ");
+    for (const QString& path : paths) {
+        ProgressView& progress = host.Progress();
+        progress.Reset(); // the first one loads the progress window, which hides the main window
+        const QString extension = PathExtension(path);
+        if (extension == QLatin1String("m3u") && !ImportPlaylist(path, list, progress))
+            return DropEnd::ListFull;
+        const QString extensions = settings::Read(settings::key::ExTextForDrop);
+        if (IsListedExtension(extensions, extension, space) == kFalse)
+            continue;
+        if (list.ListCount() >= kMaxListEntries)
+            return DropEnd::ListFull;
+        list.AddItem(path);
+        list.SetSelected(list.ListCount() - 1, true);
+        ListModified = kTrue;
+    }
+    return DropEnd::Normal;
+}
+
+void processDrop(MainHost& host, const QStringList& paths) {
+    DropEnd end = DropEnd::Failure;
+    try {
+        end = walkDrop(host, paths);
+    } catch (...) {
+        // Every failure of the drop, the importer's included, ends here.
+        end = DropEnd::Failure;
+    }
+    if (end == DropEnd::ListFull)
+        platform::MsgBox(host.Window(), texts::kListFullMessage, texts::kListFullTitle);
+    else if (end == DropEnd::Failure)
+        platform::MsgBox(host.Window(), texts::kInvalidFileMessage, texts::kInvalidFileTitle);
+    RestoreAfterDrop(host);
+}
+
+bool g_dropRunning = false;
+std::deque<QStringList>& waitingDrops() {
+    static std::deque<QStringList> waiting;
+    return waiting;
+}
+
+} // namespace
+
+void OLEDragDrop(MainHost& host, const QStringList& paths) {
+    if (g_dropRunning) {
+        // A drop that reached the list before the running one disabled it; its turn comes next.
+        waitingDrops().push_back(paths);
+        return;
+    }
+    g_dropRunning = true;
+    processDrop(host, paths);
+    g_dropRunning = false;
+    if (!waitingDrops().empty()) {
+        QStringList next = std::move(waitingDrops().front());
+        waitingDrops().pop_front();
+        QTimer::singleShot(0, host.Window(), [&host, next] { OLEDragDrop(host, next); });
+    }
+}
+
+void RestoreAfterDrop(MainHost& host) {
+    host.ListControl().EndSelectionBatch();
+    host.SetTimerEnabled(true);
+    host.SetBusyControlsEnabled(true);
+    host.Window()->show();
+    host.Progress().Unload();
+    platform::FileChannel& channel = platform::FileChannel::One();
+    if (channel.mode() == platform::FileChannel::Mode::Output)
+        channel.Abandon(); // a save that failed half-way: its target stays as it was
+    else
+        channel.Close();
+}
+
+QString PathExtension(const QString& path) {
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const qsizetype k = dot < 0 ? path.size() : path.size() - dot - 1;
+    return platform::LowerCase(platform::TrimSpaces(path).right(k));
+}
+
+qint16 IsListedExtension(const QString& list, const QString& word, const QString& separator) {
+    qsizetype start = 0; // 0-based start of the word being read
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        platform::DoEvents();
+        ++characters;
+        if (separator.size() == 1 && list.at(i) == separator.at(0)) {
+            if (QStringView(list).mid(start, characters - 1) == word)
+                return kTrue;
+            start = i + 1;
+            characters = 0;
+        }
+    }
+    return kFalse;
+}

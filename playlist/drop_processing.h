@@ -1,0 +1,31 @@
+// Drop processing, the OLEDragDrop of List1, and the two shared procedures it uses:
+// IsListedExtension and RestoreAfterDrop.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+class MainHost;
+
+// The most paths one drop may hold (the path count is a 16-bit number).
+constexpr int kMaxDropPaths = 32767;
+
+// Processes the local files of a drop on List1, in their order: the busy state, the selection
+// cleared, each path's playlist read and the path appended when its extension is listed, and
+// RestoreAfterDrop exactly once at the end, whichever way the drop ends. Any failure shows one
+// message and ends the drop. A drop that arrives while another runs is processed after it.
+void OLEDragDrop(MainHost& host, const QStringList& paths);
+
+// Ends the busy state: the timer on, the controls enabled, the main window shown, the progress
+// window unloaded, file channel 1 closed.
+void RestoreAfterDrop(MainHost& host);
+
+// The extension of a path, lower case: the characters after its last "." (folders included),
+// taken from the end of the path with its outer spaces removed; the whole path when it has no ".".
+QString PathExtension(const QString& path);
+
+// -1 when `word` equals a word of `list` that `separator` follows, else 0. Compared exactly and
+// case-sensitively; a last word with no separator behind it is never found. Pumps events once
+// for every character examined.
+qint16 IsListedExtension(const QString& list, const QString& word, const QString& separator);

@@ -1,0 +1,97 @@
+// The importer: a counting pass, then a reading pass that appends the entries.
+#include "playlist/importer.h"
+
+#include "platform/events.h"
+#include "platform/file_channel.h"
+#include "platform/paths.h"
+#include "platform/text_ops.h"
+#include "playlist/list_box.h"
+#include "playlist/main_host.h"
+#include "playlist/shared.h"
+
+#include <cmath>
+
+namespace {
+
+void openOrFail(platform::FileChannel& channel, const QString& path) {
+    if (!channel.OpenForInput(path))
+        throw ImportFailure("playlist cannot be opened: " + channel.ErrorString().toStdString());
+}
+
+void appendSelected(ListBox& list, const QString& entry) {
+    list.AddItem(entry);
+    list.SetSelected(list.ListCount() - 1, true);
+}
+
+} // namespace
+
+qsizetype FolderSearch(const QString& playlistPath, qsizetype lineLength) {
+    static const QString pattern = platform::FolderSearchPattern();
+    const QStringView path(playlistPath);
+    const qsizetype n = path.size();
+    for (qsizetype i = 1; i <= lineLength; ++i) {
+        platform::DoEvents();
+        // The last i characters (the whole path once i passes its length).
+        if (platform::MatchesPattern(path.right(i), pattern))
+            return qMax<qsizetype>(0, n - i + 1);
+    }
+    return -1;
+}
+
+bool ImportPlaylist(const QString& path, ListBox& list, ProgressView& progress) {
+    platform::FileChannel& channel = platform::FileChannel::One();
+    progress.Show();
+    openOrFail(channel, path);
+    ListModified = kTrue;
+
+    // Counting pass: every line, comments and blank lines included. The count is a 16-bit
+    // number: a playlist of more lines fails here, before anything of it is appended.
+    int lineCount = 0;
+    QString line;
+    for (;;) {
+        platform::DoEvents();
+        if (channel.Eof())
+            break;
+        channel.LineInput(line);
+        if (lineCount == kMaxListEntries)
+            throw ImportFailure("playlist has more than 32767 lines");
+        ++lineCount;
+    }
+    if (lineCount != 0)
+        progress.SetMax(float(lineCount));
+
+    channel.Close();
+    openOrFail(channel, path);
+
+    // Reading pass. ImportCancelled is looked at before each line is read.
+    for (;;) {
+        if (ImportCancelled == kTrue)
+            break;
+        if (list.ListCount() >= kMaxListEntries)
+            return false;
+        if (!channel.LineInput(line))
+            throw ImportFailure("read past the end of the playlist");
+        line = platform::TrimSpaces(line);
+        if (!line.startsWith(QLatin1Char('#'))) {
+            if (platform::IsAbsoluteEntry(line)) {
+                platform::DoEvents();
+                appendSelected(list, line);
+            } else {
+                const qsizetype folder = FolderSearch(path, line.size());
+                if (folder >= 0)
+                    appendSelected(list, path.left(folder) + line);
+            }
+            // The label shows the share read before this line; the bar then advances.
+            if (lineCount == 0) // the file changed between the passes: no share can be shown
+                throw ImportFailure("playlist changed while it was read");
+            const float value = progress.Value();
+            const float percent = value / float(lineCount) * 100.0f;
+            progress.SetPercText(QString::number(qint64(std::trunc(percent))) + QLatin1Char('%'));
+            progress.SetValue(value + 1.0f);
+        }
+        if (channel.Eof())
+            break;
+    }
+    channel.Close();
+    return true;
+}

@@ -2,11 +2,14 @@
 // count, the display timer and the menu bar.
 #pragma once
 
+#include "platform/events.h"
 #include "playlist/main_host.h"
+#include "windows/save_confirm_window.h"
 
 #include <QMainWindow>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -50,7 +53,9 @@ public:
     void List1_OLEDragDrop(const QStringList& paths);
     void Save_playlist_Click();
     void Command1_Click();
-    void Create_File();
+    // Writes the list to the send file; its absolute path, or nothing when it could not be
+    // written (the reason has been shown).
+    std::optional<QString> Create_File();
     // The unload event: a Cancel other than 0 keeps the window open.
     void Form_Unload(qint16& Cancel);
 
@@ -65,6 +70,9 @@ public:
     double LeftTwips() const;
     double TopTwips() const;
 
+    // The save question while it is loaded, else nullptr.
+    saved* SaveQuestion() const { return saved_.ifLoaded(); }
+
     // Client area size in twips, the area below the menu bar.
     static constexpr int kClientWidthTwips = 4335;
     static constexpr int kClientHeightTwips = 4455;
@@ -74,6 +82,10 @@ protected:
 
 private:
     void buildLayout();
+    // Builds the save question and runs its load.
+    std::unique_ptr<saved> loadSaveQuestion();
 
     std::unique_ptr<ProgressView> progress_;
+    // The save question, loaded while a close asks whether to save the changed list.
+    platform::WindowSlot<saved> saved_{[this] { return loadSaveQuestion(); }};
 };

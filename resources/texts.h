@@ -36,6 +36,22 @@ inline const QString kAbortButton = QStringLiteral("中止");
 inline const QString kSaveFilter = QStringLiteral("m3uファイル (*.m3u)");
 inline const QString kUntitled = QStringLiteral("無題");
 inline const QString kSendFileName = QStringLiteral("Lystrel.m3u");
+// %1: the file that the name typed without ".m3u" turns into.
+inline const QString kReplaceQuestion = QStringLiteral("ファイル「%1」は既に存在します。\n置き換えますか？");
+inline const QString kReplaceTitle = QStringLiteral("上書き確認");
+// %1: the file, %2: why it could not be written (one of the reasons below, with the system's words).
+inline const QString kSaveFailedMessage = QStringLiteral("ファイル「%1」に保存できませんでした。\n%2");
+inline const QString kSaveFailedTitle = QStringLiteral("保存エラー");
+inline const QString kSendFailedMessage =
+    QStringLiteral("送信用のファイル「%1」を書き込めなかったため、リストを送信できませんでした。\n%2");
+inline const QString kSendFailedTitle = QStringLiteral("リスト送信エラー");
+inline const QString kWriteReasonIsFolder = QStringLiteral("同じ名前のフォルダーがあるため、ファイルを作れません。");
+inline const QString kWriteReasonNoFolder = QStringLiteral("保存先のフォルダーが見つかりません。");
+inline const QString kWriteReasonDenied = QStringLiteral("このファイルまたはフォルダーには書き込みが許可されていません。");
+inline const QString kWriteReasonDiskFull = QStringLiteral("ディスクの空き容量が足りません。");
+inline const QString kWriteReasonOther = QStringLiteral("ファイルの書き込み中にエラーが発生しました。");
+// %1: the system's own words for the failure.
+inline const QString kWriteReasonDetail = QStringLiteral("（%1）");
 
 // Save confirmation
 inline const QString kSaveConfirmCaption = QStringLiteral("保存確認");

@@ -1,0 +1,49 @@
+// saved, the save confirmation: asked when the main window closes with a changed list. "はい"
+// saves (and the save ends the program), "いいえ" ends the program, "キャンセル" and the close box
+// go back to the running program.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+class saved final : public QDialog {
+    Q_OBJECT
+  public:
+    // `unload` destroys this window at once (whoever holds it does that); the buttons call it.
+    saved(QWidget& mainWindow, std::function<void()> unload);
+    ~saved() override;
+
+    // The controls, by their names.
+    QLabel* Label1 = nullptr;
+    QPushButton* OKButton = nullptr;
+    QPushButton* NoButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+
+    // Handlers.
+    // Placed beside the main window, brought in front, a beep, and the end requested after the save.
+    void Form_Load();
+    void OKButton_Click();
+    void NoButton_Click();
+    void CancelButton_Click();
+
+    // Client area, in twips.
+    static constexpr int kClientWidthTwips = 3615;
+    static constexpr int kClientHeightTwips = 930;
+
+  public slots:
+    // No button answers Escape.
+    void reject() override;
+
+  protected:
+    // The close box: as "キャンセル".
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void buildLayout();
+
+    QWidget& main_;
+    std::function<void()> unload_;
+};

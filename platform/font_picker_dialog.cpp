@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -178,16 +179,15 @@ FontPickerDialog::FontPickerDialog(const FontChoice& preset, QWidget* parent)
         familyEdit->setText(item->text());
         updateSample();
     });
+    // The lists change their current item on their own only when the user moves in them (the
+    // dialog's own moves are made with their signals blocked): the box then follows.
     connect(familyList, &QListWidget::currentTextChanged, this, [this](const QString& text) {
-        // Moving through the list with the keys names the family in the box, as a click does.
-        if (familyList->hasFocus())
-            familyEdit->setText(text);
+        familyEdit->setText(text);
         updateSample();
     });
     connect(sizeEdit, &QLineEdit::textEdited, this, &FontPickerDialog::selectSizeFor);
     connect(sizeList, &QListWidget::currentTextChanged, this, [this](const QString& text) {
-        if (sizeList->hasFocus())
-            sizeEdit->setText(text);
+        sizeEdit->setText(text);
         updateSample();
     });
     connect(sizeList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
@@ -266,6 +266,7 @@ void FontPickerDialog::selectFamilyFor(const QString& typed) {
         if (familyList->item(row)->text().startsWith(typed, Qt::CaseInsensitive))
             found = familyList->item(row);
     if (found) {
+        const QSignalBlocker quiet(familyList);
         familyList->setCurrentItem(found);
         familyList->scrollToItem(found, QAbstractItemView::PositionAtTop);
     }
@@ -273,6 +274,7 @@ void FontPickerDialog::selectFamilyFor(const QString& typed) {
 
 void FontPickerDialog::selectSizeFor(const QString& typed) {
     Q_UNUSED(typed); // the box's text, read back as a size
+    const QSignalBlocker quiet(sizeList);
     float size = 0.0f;
     if (!readSize(size)) {
         sizeList->setCurrentRow(-1);

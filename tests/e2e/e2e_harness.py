@@ -293,6 +293,11 @@ class Session:
                           % (wid, by_extents, by_frame))
         return by_frame
 
+    def icon_sizes(self, wid):
+        """The sizes of the icon images the window gives the window manager (_NET_WM_ICON)."""
+        out = self.tool(["xprop", "-id", str(wid), "_NET_WM_ICON"], check=False)
+        return [(int(w), int(h)) for w, h in re.findall(r"Icon \((\d+) x (\d+)\)", out)]
+
     def wm_state(self, wid):
         out = self.tool(["xprop", "-id", str(wid), "_NET_WM_STATE"], check=False)
         return set(re.findall(r"_NET_WM_STATE_[A-Z_]+", out))

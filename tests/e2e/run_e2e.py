@@ -141,6 +141,11 @@ class Lystrel:
         expect_equal(status, 0, "exit status of %s" % what)
 
 
+def expect_program_icon(session, wid, what):
+    """Every window shows the program's one 32 x 32 icon."""
+    expect_equal(session.icon_sizes(wid), [(32, 32)], "the icon sizes of %s" % what)
+
+
 def require(feature):
     if feature in PENDING:
         raise Skipped(PENDING[feature])
@@ -375,6 +380,7 @@ def case_startup(session):
     app = Lystrel(session)
     at = app.wait_placed()
     log("main window frame at", at)
+    expect_program_icon(session, app.main, "the main window")
     session.screenshot("main")
     before = snapshot(session.config, session.data, session.work, session.home)
     state_before = session.wm_state(app.main)
@@ -423,7 +429,9 @@ def case_drop_send(session):
     action = drag(session, app.main, app.point(MAIN["List1"]), [empty])
     expect_equal(action, "copy", "the action of the second drop")
     message = session.wait_window("不正処理", pid=app.pid)
-    session.wait_window("リストファイル読み込み中", pid=app.pid, timeout=3)
+    progress = session.wait_window("リストファイル読み込み中", pid=app.pid, timeout=3)
+    expect_program_icon(session, progress, "the progress window")
+    expect_program_icon(session, message, "the failure message")
     if session.is_viewable(app.main):
         raise Failure("the main window is on the screen while the failed drop shows its message")
     session.screenshot("progress-and-failure-message")
@@ -455,6 +463,7 @@ def case_save(session):
     app.click("Save_playlist")
     dialog = app.other_window(what="the save dialog")
     log("save dialog titled %r" % session.title(dialog))
+    expect_program_icon(session, dialog, "the save dialog")
     session.activate(dialog)
     session.screenshot("save-dialog")
     # The dialog opens in the working directory with the name 無題 selected; the typed name
@@ -495,6 +504,7 @@ def case_close(session):
                  (main_at[0] + px(SAVED_OFFSET_TWIPS[0]), main_at[1] + px(SAVED_OFFSET_TWIPS[1])),
                  "the frame of 保存確認")
     expect_equal(session.title(app.main), "Lystrel *", "the main window's caption while asking")
+    expect_program_icon(session, question, "保存確認")
     session.screenshot("save-confirmation")
     x, y = centre(SAVED["NoButton"])
     session.click(question, x, y)
@@ -521,6 +531,7 @@ def case_settings(session):
     expect_equal(session.frame_origin(form2),
                  (main_at[0] + px(FORM2_OFFSET_TWIPS[0]), main_at[1] + px(FORM2_OFFSET_TWIPS[1])),
                  "the frame of 設定")
+    expect_program_icon(session, form2, "設定")
     session.screenshot("settings")
     left, top, width, height = FORM2["ShowFront"]
     session.click(form2, px(left) + 8, px(top + height / 2))
@@ -551,6 +562,7 @@ def case_about(session):
     session.key("Down", "Return")
     about = app.other_window(what="the About window")
     log("About window titled %r" % session.title(about))
+    expect_program_icon(session, about, "the About window")
     session.screenshot("about")
 
 

@@ -1,0 +1,261 @@
+// File channel 1, reading side: where lines end, the encodings, end of file, opening and closing,
+// and the files that are no playlist at all (folders, pipes, devices, links to them).
+#include "platform/file_channel.h"
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+#endif
+
+using platform::FileChannel;
+
+namespace {
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+// Every line of the file, read until the end; the channel is closed again.
+QStringList readAllLines(FileChannel& channel, const QString& path, bool* opened = nullptr) {
+    QStringList lines;
+    const bool ok = channel.OpenForInput(path);
+    if (opened)
+        *opened = ok;
+    if (!ok)
+        return lines;
+    QString line;
+    while (!channel.Eof()) {
+        if (!channel.LineInput(line))
+            break;
+        lines << line;
+    }
+    channel.Close();
+    return lines;
+}
+
+} // namespace
+
+class TestFileChannel : public QObject {
+    Q_OBJECT
+  private:
+    QTemporaryDir dir_;
+    QString file(const QString& name) const { return dir_.filePath(name); }
+
+  private slots:
+    void lines_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        // The lines of a file on this build; LF alone ends a line on POSIX builds only.
+#ifdef Q_OS_WIN
+        const QStringList lfOnly{QStringLiteral("a\nb\nc")};
+        const QStringList lfMixed{QStringLiteral("a"), QStringLiteral("b\nc"), QStringLiteral("d")};
+#else
+        const QStringList lfOnly{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        const QStringList lfMixed{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                  QStringLiteral("d")};
+#endif
+        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
+        QTest::newRow("CR alone") << QByteArray("a\rb\r") << QStringList{"a", "b"};
+        QTest::newRow("LF alone") << QByteArray("a\nb\nc\n") << lfOnly;
+        QTest::newRow("mixed") << QByteArray("a\r\nb\nc\rd") << lfMixed;
+        QTest::newRow("no final marker") << QByteArray("a\r\nlast") << QStringList{"a", "last"};
+        QTest::newRow("one line, no marker") << QByteArray("only") << QStringList{"only"};
+        QTest::newRow("empty file") << QByteArray() << QStringList{};
+        QTest::newRow("one empty line") << QByteArray("\r\n") << QStringList{""};
+        QTest::newRow("empty lines") << QByteArray("\r\n\r\n\r") << QStringList{"", "", ""};
+        QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << QStringList{"a", "", "b"};
+        QTest::newRow("spaces kept") << QByteArray("  a b  \r\n") << QStringList{"  a b  "};
+        QTest::newRow("UTF-8") << QByteArray("/音楽/曲.mp3\r\n")
+                               << QStringList{QStringLiteral("/音楽/曲.mp3")};
+        // A byte-order mark is not recognised: it stays, as the character U+FEFF.
+        QTest::newRow("BOM kept") << QByteArray("\xEF\xBB\xBF#EXTM3U\r\na\r\n")
+                                  << QStringList{QStringLiteral("\uFEFF#EXTM3U"), "a"};
+        // Not valid UTF-8 as a whole: the whole file is code page 932. 0x5C is the second byte
+        // of 表; only whole characters are looked at, so it is no backslash.
+        QTest::newRow("code page 932") << QByteArray("C:\\\x89\xB9\x8A\x79\\\x95\x5C.mp3\r\n")
+                                       << QStringList{QStringLiteral("C:\\音楽\\表.mp3")};
+        QTest::newRow("932 half-width kana")
+            << QByteArray("\xB1\xB2\xB3\r\n") << QStringList{QStringLiteral("ｱｲｳ")};
+        // One invalid sequence decides for the whole file, valid UTF-8 parts included.
+        QTest::newRow("invalid UTF-8") << QByteArray("\xE9\x9F\xB3\r\n\x82\xA0\r\n")
+                                       << QStringList{QStringLiteral("髻ｳ"), QStringLiteral("あ")};
+        // A sequence cut off at the end is an error too (Qt would drop it silently).
+        QTest::newRow("UTF-8 cut off at the end")
+            << QByteArray("a\r\n\xE3\x81") << QStringList{"a", QStringLiteral("縺")};
+    }
+    void lines() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        const QString path = file(QStringLiteral("lines.m3u"));
+        writeBytes(path, bytes);
+        FileChannel channel;
+        bool opened = false;
+        QCOMPARE(readAllLines(channel, path, &opened), lines);
+        QVERIFY(opened);
+    }
+
+    void endOfFile() {
+        const QString path = file(QStringLiteral("eof.m3u"));
+        writeBytes(path, "a\r\nb\r\n");
+        FileChannel channel;
+        QVERIFY(channel.OpenForInput(path));
+        QString line;
+        QVERIFY(!channel.Eof());
+        QVERIFY(channel.LineInput(line));
+        QVERIFY(!channel.Eof());
+        QVERIFY(channel.LineInput(line));
+        QCOMPARE(line, QStringLiteral("b"));
+        // A file that ends with a marker has no empty line after it; reading at the end fails.
+        QVERIFY(channel.Eof());
+        QVERIFY(!channel.LineInput(line));
+        QVERIFY(channel.Close());
+
+        writeBytes(path, QByteArray());
+        QVERIFY(channel.OpenForInput(path));
+        QVERIFY(channel.Eof());
+        QVERIFY(!channel.LineInput(line));
+        channel.Close();
+    }
+
+    void openAndClose() {
+        const QString path = file(QStringLiteral("open.m3u"));
+        writeBytes(path, "x\r\n");
+        FileChannel channel;
+        QVERIFY(channel.Close()); // closing a closed channel does nothing
+        QCOMPARE(channel.mode(), FileChannel::Mode::Closed);
+        QVERIFY(channel.OpenForInput(path));
+        QCOMPARE(channel.mode(), FileChannel::Mode::Input);
+        QVERIFY(!channel.OpenForInput(path)); // open while open fails
+        QVERIFY(!channel.OpenForOutput(file(QStringLiteral("other.m3u"))));
+        QVERIFY(!QFile::exists(file(QStringLiteral("other.m3u"))));
+        QString line;
+        QVERIFY(channel.LineInput(line)); // the first open is untouched
+        QCOMPARE(line, QStringLiteral("x"));
+        QVERIFY(channel.Close());
+        QVERIFY(channel.Close());
+        QVERIFY(!channel.LineInput(line));
+        QVERIFY(channel.OpenForInput(path)); // and it opens again
+        QVERIFY(channel.LineInput(line));
+        QCOMPARE(line, QStringLiteral("x"));
+        channel.Close();
+    }
+
+    // The whole file is taken at open: a file changed afterwards does not change what is read.
+    void contentTakenAtOpen() {
+        const QString path = file(QStringLiteral("taken.m3u"));
+        writeBytes(path, "one\r\ntwo\r\n");
+        FileChannel channel;
+        QVERIFY(channel.OpenForInput(path));
+        writeBytes(path, "changed\r\n");
+        QString line;
+        QVERIFY(channel.LineInput(line));
+        QCOMPARE(line, QStringLiteral("one"));
+        channel.Close();
+    }
+
+    // Paths that are not a readable regular file fail at open, at once: nothing is read from a
+    // pipe or a device, and the channel stays closed.
+    void refusedPaths_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("empty path") << "empty";
+        QTest::newRow("folder named x.m3u") << "folder";
+        QTest::newRow("link to a folder") << "link-folder";
+        QTest::newRow("broken link") << "broken-link";
+#ifdef Q_OS_UNIX
+        QTest::newRow("named pipe") << "fifo";
+        QTest::newRow("link to a named pipe") << "link-fifo";
+        QTest::newRow("link to /dev/zero") << "link-zero";
+        QTest::newRow("/dev/null") << "dev-null";
+        QTest::newRow("too large") << "huge";
+        QTest::newRow("unreadable") << "unreadable";
+#endif
+    }
+    void refusedPaths() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.m3u"));
+        if (kind == "missing") {
+        } else if (kind == "empty") {
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == "link-folder") {
+            QVERIFY(QDir().mkpath(dir.filePath("real")));
+            QVERIFY(QFile::link(dir.filePath("real"), path));
+        } else if (kind == "broken-link") {
+            QVERIFY(QFile::link(dir.filePath("gone.m3u"), path));
+#ifdef Q_OS_UNIX
+        } else if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == "link-fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+            QVERIFY(QFile::link(dir.filePath("pipe"), path));
+        } else if (kind == "link-zero") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind == "dev-null") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+        } else if (kind == "huge") {
+            // Sparse: refused by its size, before anything is read.
+            QFile huge(path);
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            QVERIFY(huge.resize(FileChannel::kMaxInputBytes + 1));
+        } else if (kind == "unreadable") {
+            if (::geteuid() == 0)
+                QSKIP("root reads every file");
+            writeBytes(path, "a\r\n");
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+#endif
+        }
+        FileChannel channel;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!channel.OpenForInput(kind == "empty" ? QString() : path));
+        QVERIFY2(clock.elapsed() < 5000, "the open did not return at once");
+        QCOMPARE(channel.mode(), FileChannel::Mode::Closed);
+        QVERIFY(!channel.ErrorString().isEmpty());
+        QVERIFY(channel.Eof());
+        QString line;
+        QVERIFY(!channel.LineInput(line));
+        // A refused open leaves the channel free for the next one.
+        writeBytes(dir.filePath("good.m3u"), "ok\r\n");
+        QVERIFY(channel.OpenForInput(dir.filePath("good.m3u")));
+        channel.Close();
+    }
+
+    // A link to a regular file is read as that file.
+    void linkToFile() {
+        writeBytes(file(QStringLiteral("target.m3u")), "t\r\n");
+        QVERIFY(QFile::link(file(QStringLiteral("target.m3u")), file(QStringLiteral("link.m3u"))));
+        FileChannel channel;
+        QCOMPARE(readAllLines(channel, file(QStringLiteral("link.m3u"))), QStringList{"t"});
+    }
+
+    void largeFileReadWhole() {
+        // More than one read piece: nothing is lost at the piece boundaries.
+        QByteArray bytes;
+        QStringList expected;
+        for (int i = 0; i < 20000; ++i) {
+            const QString line = QStringLiteral("/music/folder %1/曲 %1.mp3").arg(i);
+            expected << line;
+            bytes += line.toUtf8() + "\r\n";
+        }
+        QVERIFY(bytes.size() > 3 * 64 * 1024);
+        const QString path = file(QStringLiteral("large.m3u"));
+        writeBytes(path, bytes);
+        FileChannel channel;
+        QCOMPARE(readAllLines(channel, path), expected);
+    }
+};
+
+LYSTREL_TEST_MAIN(TestFileChannel)
+#include "tst_file_channel.moc"

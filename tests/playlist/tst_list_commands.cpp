@@ -1,0 +1,259 @@
+// The list as a model, and the commands that act on it: 削除 (the selected entries), 全て削除 (all,
+// after a question) and a double-click (open the current entry).
+#include "app/main_window.h"
+#include "drop_helpers.h"
+#include "playlist/list_box.h"
+#include "playlist/shared.h"
+#include "resources/texts.h"
+#include "support/fake_desktop.h"
+#include "support/test_main.h"
+
+#include <QAbstractItemModelTester>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+const QStringList kSix{"A", "B", "C", "D", "E", "F"};
+
+// One click of the user on a row: the row and the keys held.
+struct Click {
+    int row;
+    Qt::KeyboardModifiers keys;
+};
+
+void clickRow(ListBox* list, int row, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, keys, rect.center());
+}
+
+// A point of the list's empty area below its last entry.
+QPoint belowLastEntry(ListBox* list) {
+    const int last = list->ListCount() - 1;
+    const int y = last < 0 ? 5 : list->visualRect(list->model()->index(last, 0)).bottom() + 10;
+    return QPoint(20, y);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Click>)
+
+class TestListCommands : public QObject {
+    Q_OBJECT
+  private:
+    std::unique_ptr<Main> main_;
+    std::unique_ptr<FakeDesktop> desktop_;
+
+    void fill(const QStringList& entries) {
+        for (const QString& entry : entries)
+            main_->List1->AddItem(entry);
+    }
+
+  private slots:
+    void init() {
+        testenv::FreshSettingsFile();
+        ListModified = kFalse;
+        desktop_ = std::make_unique<FakeDesktop>();
+        main_ = std::make_unique<Main>();
+        main_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+    }
+    void cleanup() {
+        main_.reset();
+        desktop_.reset();
+    }
+
+    // The model keeps the rules of Qt's item models through every change the program makes.
+    void modelConformance() {
+        PlaylistModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        for (const QString& entry : kSix)
+            model.append(entry);
+        QCOMPARE(model.rowCount(), 6);
+        QCOMPARE(model.data(model.index(2, 0)).toString(), QStringLiteral("C"));
+        QVERIFY(!model.data(model.index(2, 0), Qt::DecorationRole).isValid());
+        QCOMPARE(model.rowCount(model.index(0, 0)), 0); // a list: no children
+        QVERIFY(model.flags(model.index(0, 0)).testFlag(Qt::ItemIsSelectable));
+        QVERIFY(!model.flags(model.index(0, 0)).testFlag(Qt::ItemIsEditable));
+
+        model.removeWhere({1, 0, 1, 0, 1, 0});
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.at(0), QStringLiteral("B"));
+        QCOMPARE(model.at(2), QStringLiteral("F"));
+        model.removeWhere({0, 0, 0}); // nothing to remove: no reset
+        model.removeWhere({0});       // flags shorter than the list: the rest stays
+        QCOMPARE(model.rowCount(), 3);
+        QVERIFY(model.removeRows(1, 1));
+        QCOMPARE(model.at(1), QStringLiteral("F"));
+        QVERIFY(!model.removeRows(1, 5));
+        QVERIFY(!model.removeRows(-1, 1));
+        model.append(QStringLiteral("G"));
+        model.clear();
+        QCOMPARE(model.rowCount(), 0);
+        model.clear();
+        model.append(QStringLiteral("same"));
+        model.append(QStringLiteral("same")); // the same text may stand twice
+        QCOMPARE(model.rowCount(), 2);
+    }
+
+    // 削除 removes exactly the selected entries, made with the mouse as a user makes them; the
+    // current entry is then the one standing at its old index, or the last one, or none.
+    void deleteSelected_data() {
+        QTest::addColumn<QList<Click>>("clicks");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QString>("current");
+        const auto ctrl = Qt::ControlModifier;
+        const auto shift = Qt::ShiftModifier;
+        QTest::newRow("Ctrl+click A C E")
+            << QList<Click>{{0, {}}, {2, ctrl}, {4, ctrl}} << QStringList{"B", "D", "F"} << "F";
+        QTest::newRow("Shift+click C to E")
+            << QList<Click>{{2, {}}, {4, shift}} << QStringList{"A", "B", "F"} << "F";
+        QTest::newRow("Shift+click E back to C")
+            << QList<Click>{{4, {}}, {2, shift}} << QStringList{"A", "B", "F"} << "F";
+        QTest::newRow("one entry") << QList<Click>{{1, {}}} << QStringList{"A", "C", "D", "E", "F"} << "C";
+        QTest::newRow("first and last")
+            << QList<Click>{{0, {}}, {5, ctrl}} << QStringList{"B", "C", "D", "E"} << "E";
+        QTest::newRow("Ctrl+Shift adds a range")
+            << QList<Click>{{0, {}}, {2, ctrl}, {4, ctrl | shift}} << QStringList{"B", "F"} << "F";
+        QTest::newRow("all") << QList<Click>{{0, {}}, {5, shift}} << QStringList{} << "";
+        QTest::newRow("none selected") << QList<Click>{{3, {}}, {3, ctrl}} << kSix << "D";
+    }
+    void deleteSelected() {
+        QFETCH(QList<Click>, clicks);
+        QFETCH(QStringList, left);
+        QFETCH(QString, current);
+        fill(kSix);
+        for (const Click& click : clicks)
+            clickRow(main_->List1, click.row, click.keys);
+        QCOMPARE(main_->List1->SelCount(), kSix.size() - left.size());
+        ListModified = kFalse;
+        QTest::mouseClick(main_->Del_One, Qt::LeftButton);
+        QCOMPARE(entriesOf(*main_->List1), left);
+        QCOMPARE(main_->List1->Text(), current);
+        QCOMPARE(main_->List1->ListIndex(), current.isEmpty() ? -1 : int(left.indexOf(current)));
+        QCOMPARE(main_->List1->SelCount(), 0);
+        QCOMPARE(ListModified, kFalse);        // deleting leaves the flag alone
+        QVERIFY(desktop_->messages.isEmpty()); // no question before deleting
+    }
+
+    // A long list keeps its place when entries far below are deleted.
+    void deleteKeepsScrollPosition() {
+        QStringList many;
+        for (int i = 0; i < 500; ++i)
+            many << QStringLiteral("entry %1").arg(i);
+        fill(many);
+        main_->List1->scrollTo(main_->List1->model()->index(250, 0), QAbstractItemView::PositionAtTop);
+        clickRow(main_->List1, 253);
+        clickRow(main_->List1, 254, Qt::ControlModifier);
+        const int scroll = main_->List1->verticalScrollBar()->value();
+        QTest::mouseClick(main_->Del_One, Qt::LeftButton);
+        QCOMPARE(main_->List1->ListCount(), 498);
+        QCOMPARE(main_->List1->Text(), QStringLiteral("entry 256")); // now at the old index 254
+        QCOMPARE(main_->List1->verticalScrollBar()->value(), scroll);
+    }
+
+    void deleteAll_data() {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("left");
+        QTest::newRow("yes") << 6 << int(platform::MsgAnswer::Yes) << 0;
+        QTest::newRow("no") << 6 << int(platform::MsgAnswer::No) << 6;
+        QTest::newRow("empty list, yes") << 0 << int(platform::MsgAnswer::Yes) << 0;
+        QTest::newRow("empty list, no") << 0 << int(platform::MsgAnswer::No) << 0;
+    }
+    void deleteAll() {
+        QFETCH(int, entries);
+        QFETCH(int, answer);
+        QFETCH(int, left);
+        fill(kSix.mid(0, entries));
+        ListModified = kTrue;
+        desktop_->answers.push_back(platform::MsgAnswer(answer));
+        QTest::mouseClick(main_->dell_all, Qt::LeftButton);
+        // Asked every time, the empty list included.
+        QCOMPARE(desktop_->messages.size(), 1);
+        const RecordedMessage& asked = desktop_->messages.first();
+        QCOMPARE(asked.text, QStringLiteral("すべて削除します。よろしいですか？"));
+        QCOMPARE(asked.title, QStringLiteral("削除確認"));
+        QCOMPARE(asked.buttons, platform::MsgButtons::YesNo);
+        QCOMPARE(asked.defaultAnswer, platform::MsgAnswer::Yes);
+        QCOMPARE(main_->List1->ListCount(), left);
+        QCOMPARE(entriesOf(*main_->List1), kSix.mid(0, left));
+        if (left == 0)
+            QCOMPARE(main_->List1->ListIndex(), -1);
+        QCOMPARE(ListModified, kTrue);
+    }
+
+    // A double-click anywhere on the list hands the current entry, as it stands, to the open
+    // operation: the entry clicked, or the current one when the click is below the entries.
+    void doubleClickOpensCurrentEntry_data() {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<int>("clickedRow"); // -1: the empty area below
+        QTest::addColumn<int>("currentBefore");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("on an entry") << QStringList{"/m/a.mp3", "/m/b.mp3"} << 1 << 0 << "/m/b.mp3";
+        QTest::newRow("bare file name") << QStringList{"song.mp3"} << 0 << 0 << "song.mp3";
+        QTest::newRow("below the entries") << QStringList{"/m/a.mp3", "/m/b.mp3"} << -1 << 0 << "/m/a.mp3";
+        QTest::newRow("empty list") << QStringList{} << -1 << -1 << "";
+    }
+    void doubleClickOpensCurrentEntry() {
+        QFETCH(QStringList, entries);
+        QFETCH(int, clickedRow);
+        QFETCH(int, currentBefore);
+        QFETCH(QString, opened);
+        fill(entries);
+        QCOMPARE(main_->List1->ListIndex(), currentBefore);
+        const QPoint at =
+            clickedRow < 0 ? belowLastEntry(main_->List1)
+                           : main_->List1->visualRect(main_->List1->model()->index(clickedRow, 0)).center();
+        QTest::mouseDClick(main_->List1->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(desktop_->opened, QStringList{opened});
+        QVERIFY(desktop_->messages.isEmpty());
+        QCOMPARE(entriesOf(*main_->List1), entries);
+    }
+
+    void rightDoubleClickOpensNothing() {
+        fill({"/m/a.mp3"});
+        QTest::mouseDClick(main_->List1->viewport(), Qt::RightButton, Qt::NoModifier,
+                           main_->List1->visualRect(main_->List1->model()->index(0, 0)).center());
+        QVERIFY(desktop_->opened.isEmpty());
+    }
+
+    // The list's operations at their edges.
+    void listOperations() {
+        ListBox& list = *main_->List1;
+        QCOMPARE(list.ListIndex(), -1);
+        QCOMPARE(list.Text(), QString());
+        QCOMPARE(list.List(0), QString());
+        list.AddItem(QStringLiteral("one"));
+        QCOMPARE(list.ListIndex(), 0); // the focus starts on the first row
+        list.AddItem(QStringLiteral("two"));
+        QCOMPARE(list.ListIndex(), 0);
+        QCOMPARE(list.List(-1), QString());
+        QCOMPARE(list.List(2), QString());
+        QVERIFY(!list.Selected(5));
+        list.SetSelected(1, true);
+        QVERIFY(list.Selected(1));
+        QCOMPARE(list.SelCount(), 1);
+        list.SetSelected(7, true); // outside the list: nothing
+        QCOMPARE(list.SelCount(), 1);
+
+        // In a batch the flags stay with the entries; the view gets them all at its end.
+        list.BeginSelectionBatch();
+        QVERIFY(list.Selected(1));
+        list.SetSelected(1, false);
+        list.AddItem(QStringLiteral("three"));
+        list.SetSelected(2, true);
+        QCOMPARE(list.SelCount(), 1);
+        QVERIFY(!list.selectionModel()->isRowSelected(2, QModelIndex()));
+        list.EndSelectionBatch();
+        QVERIFY(list.selectionModel()->isRowSelected(2, QModelIndex()));
+        QVERIFY(!list.selectionModel()->isRowSelected(1, QModelIndex()));
+        QCOMPARE(list.SelCount(), 1);
+    }
+};
+
+LYSTREL_TEST_MAIN(TestListCommands)
+#include "tst_list_commands.moc"

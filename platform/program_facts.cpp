@@ -2,7 +2,9 @@
 #include "platform/program_facts.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLockFile>
 #include <QScreen>
@@ -59,7 +61,24 @@ SingleInstance::~SingleInstance() = default;
 bool SingleInstance::tryAcquire() {
     if (lock_->isLocked())
         return true;
-    return lock_->tryLock(0);
+    if (lock_->tryLock(0))
+        return true;
+    // No lock file can be made at all (a read-only runtime folder): no instance can hold one
+    // either, so this one runs rather than never starting.
+    if (lock_->error() != QLockFile::LockFailedError)
+        return true;
+    // A lock file that names no holder (empty or garbled: an instance that ended while writing
+    // it) never turns stale by itself. A starting instance writes its holder right after it
+    // creates the file, so once such a file is older than a moment nobody is writing it.
+    qint64 pid = 0;
+    QString hostname, appname;
+    if (lock_->getLockInfo(&pid, &hostname, &appname))
+        return false;
+    const QFileInfo info(lockFilePath());
+    constexpr qint64 kWritingMs = 2000;
+    if (!info.exists() || qAbs(info.lastModified().msecsTo(QDateTime::currentDateTime())) < kWritingMs)
+        return false;
+    return lock_->removeStaleLockFile() && lock_->tryLock(0);
 }
 
 QString SingleInstance::lockFilePath() {

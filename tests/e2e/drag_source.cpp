@@ -9,8 +9,12 @@
 //   dragging              a press started the drag
 //   action <name>         the target under the pointer answered with this action
 //   result <name>         the drag ended with this action (copy, move, link, ignore)
-// and exits 0 after the drag. Like a file manager it offers copy, move and link with move as
-// the default, so a target that merely takes the proposed action is seen moving the files.
+//   finished              the target has taken the data and said so (XdndFinished)
+// and then exits 0. The data is handed over after the button is released, while the target
+// handles the drop, so the source stays until the target has finished, as a file manager
+// does; without that answer it gives up after 20 s with status 3. Like a file manager it
+// offers copy, move and link with move as the default, so a target that merely takes the
+// proposed action is seen moving the files.
 #include <QApplication>
 #include <QDrag>
 #include <QFileInfo>
@@ -70,11 +74,19 @@ class DragSource : public QWidget {
         drag->setMimeData(mime);
         QObject::connect(drag, &QDrag::actionChanged, this,
                          [](Qt::DropAction action) { say("action", actionName(action)); });
+        // The platform keeps the drag object until the target's XdndFinished, then deletes it.
+        QObject::connect(drag, &QObject::destroyed, qApp, [] {
+            say("finished");
+            QTimer::singleShot(0, qApp, &QApplication::quit);
+        });
         say("dragging");
         const Qt::DropAction result =
             drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
         say("result", actionName(result));
-        QTimer::singleShot(0, qApp, &QApplication::quit);
+        QTimer::singleShot(20000, qApp, [] {
+            say("no answer from the target");
+            QApplication::exit(3);
+        });
     }
 
   private:

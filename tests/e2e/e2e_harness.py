@@ -369,7 +369,8 @@ def run_case(case, body, artifacts):
         print("SKIP %s: %s" % (case, reason), flush=True)
         return SKIP
     except (Failure, OSError, subprocess.SubprocessError) as failure:
-        print("FAIL %s: %s: %s" % (case, type(failure).__name__, failure), flush=True)
+        kind = "" if isinstance(failure, Failure) else type(failure).__name__ + ": "
+        print("FAIL %s: %s%s" % (case, kind, failure), flush=True)
         try:
             if session.display:
                 session.screenshot("failure")

@@ -16,7 +16,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_harness as h  # noqa: E402
-from e2e_harness import Failure, Skipped, expect_equal, log, read_bytes  # noqa: E402
+from e2e_harness import Failure, expect_equal, log, read_bytes  # noqa: E402
 
 TWIPS_PER_PIXEL = 15  # Qt's 96 DPI on X11
 
@@ -39,6 +39,8 @@ MENU_HELP = (62, 9)
 SAVED_OFFSET_TWIPS = (500, 2000)
 SAVED = {"OKButton": (180, 480, 885, 375), "NoButton": (1320, 480, 855, 375),
          "CancelButton": (2400, 480, 1005, 375)}
+# The progress window: offset from the main window.
+FORM3_OFFSET_TWIPS = (1200, 3200)
 # The settings window: offset from the main window, and the controls the cases use.
 FORM2_OFFSET_TWIPS = (-250, 500)
 FORM2 = {"ShowFront": (2760 + 120, 120 + 2280, 1815, 255), "Command1": (2760, 3120, 1095, 375)}
@@ -58,16 +60,17 @@ DEFAULT_APPEARANCE = {
     "DelDir": "0",
 }
 
-# Features that are not in the program yet: their cases print SKIP with the reason. A case
-# leaves this table when its feature lands.
-PENDING = {
-}
-
 OPTIONS = None
 
 
 def px(twips):
     return int(round(twips / TWIPS_PER_PIXEL))
+
+
+def offset(origin, twips):
+    """A window's place given in twips from the main window's outer corner, in pixels."""
+    return (int(round((origin[0] * TWIPS_PER_PIXEL + twips[0]) / TWIPS_PER_PIXEL)),
+            int(round((origin[1] * TWIPS_PER_PIXEL + twips[1]) / TWIPS_PER_PIXEL)))
 
 
 def centre(place):
@@ -144,11 +147,6 @@ class Lystrel:
 def expect_program_icon(session, wid, what):
     """Every window shows the program's one 32 x 32 icon."""
     expect_equal(session.icon_sizes(wid), [(32, 32)], "the icon sizes of %s" % what)
-
-
-def require(feature):
-    if feature in PENDING:
-        raise Skipped(PENDING[feature])
 
 
 # --- fixtures ------------------------------------------------------------------------------
@@ -232,7 +230,7 @@ class StructureWatch:
 
     def __init__(self, session, wid):
         self.path = os.path.join(session.logs, "xev-%x.log" % wid)
-        self.process = session.spawn("xev", ["xev", "-id", str(wid), "-event", "structure"],
+        self.process = session.spawn("xev", ["stdbuf", "-oL", "xev", "-id", str(wid), "-event", "structure"],
                                      stdout=open(self.path, "wb"))
         self.session = session
         # xev prints nothing until an event comes; give it a moment to select its input by
@@ -289,7 +287,9 @@ def drag(session, target_wid, target_xy, paths):
     session.poll(answered, 5, "the list to answer the drag", interval=0.05)
     session.tool(["xdotool", "mouseup", "1"])
     session.poll(lambda: any(l.startswith("result ") for l in lines()), 10, "the drag to end")
-    session.wait_exit(source, 5, "the drag source")
+    # The target fetches the data while it handles the drop and then tells the source.
+    session.poll(lambda: "finished" in lines(), 15, "the list to take the dropped data")
+    expect_equal(session.wait_exit(source, 5, "the drag source"), 0, "exit status of the drag source")
     return [l.split()[1] for l in lines() if l.startswith("result ")][0]
 
 
@@ -405,15 +405,13 @@ def case_startup(session):
 def case_drop_send(session):
     """A real drop of files and a playlist, リスト送信 to the desktop's player, and a drop that
     fails in the middle."""
-    require("drop")
     record = register_recording_player(session)
     app = Lystrel(session)
-    app.wait_placed()
+    main_at = app.wait_placed()
     dropped, expected = drop_fixture(session)
     drop_on_list(session, app, dropped)
     session.screenshot("main-after-drop")
 
-    require("send")
     app.click("Command1")
     send_file = os.path.join(session.work, "Lystrel.m3u")
     session.poll(lambda: os.path.isdir(record), 15, "the player to be started")
@@ -430,6 +428,8 @@ def case_drop_send(session):
     expect_equal(action, "copy", "the action of the second drop")
     message = session.wait_window("不正処理", pid=app.pid)
     progress = session.wait_window("リストファイル読み込み中", pid=app.pid, timeout=3)
+    expect_equal(session.frame_origin(progress), offset(main_at, FORM3_OFFSET_TWIPS),
+                 "the place of the progress window")
     expect_program_icon(session, progress, "the progress window")
     expect_program_icon(session, message, "the failure message")
     if session.is_viewable(app.main):
@@ -450,8 +450,6 @@ def case_drop_send(session):
 
 def case_save(session):
     """保存 through the real save dialog with a name typed without extension."""
-    require("drop")
-    require("save")
     register_recording_player(session)
     app = Lystrel(session)
     app.wait_placed()
@@ -479,7 +477,6 @@ def case_save(session):
                  "a file saved/mylist without extension")
 
     # The dialog leaves the working directory alone: the send file lands where it did before.
-    require("send")
     app.click("Command1")
     send_file = os.path.join(session.work, "Lystrel.m3u")
     session.poll(lambda: os.path.exists(send_file), 10, "Lystrel.m3u in the working directory")
@@ -489,8 +486,6 @@ def case_save(session):
 
 def case_close(session):
     """終了 with a changed list, 保存確認, いいえ, and the settings file afterwards."""
-    require("drop")
-    require("close")
     app = Lystrel(session)
     main_at = app.wait_placed()
     entry = write(os.path.join(session.root, "media", "song.mp3"), b"ID3")
@@ -500,9 +495,7 @@ def case_close(session):
     question = session.wait_window("保存確認", pid=app.pid)
     if app.process.poll() is not None:
         raise Failure("the program ended instead of asking")
-    expect_equal(session.frame_origin(question),
-                 (main_at[0] + px(SAVED_OFFSET_TWIPS[0]), main_at[1] + px(SAVED_OFFSET_TWIPS[1])),
-                 "the frame of 保存確認")
+    expect_equal(session.frame_origin(question), offset(main_at, SAVED_OFFSET_TWIPS), "the frame of 保存確認")
     expect_equal(session.title(app.main), "Lystrel *", "the main window's caption while asking")
     expect_program_icon(session, question, "保存確認")
     session.screenshot("save-confirmation")
@@ -520,7 +513,6 @@ def case_close(session):
 
 def case_settings(session):
     """設定, 常に手前に表示 checked, OK: the window manager keeps the main window above."""
-    require("settings")
     app = Lystrel(session)
     main_at = app.wait_placed()
     if "_NET_WM_STATE_ABOVE" in session.wm_state(app.main):
@@ -528,9 +520,7 @@ def case_settings(session):
 
     session.click(app.main, *MENU_SETTINGS)
     form2 = session.wait_window("設定", pid=app.pid)
-    expect_equal(session.frame_origin(form2),
-                 (main_at[0] + px(FORM2_OFFSET_TWIPS[0]), main_at[1] + px(FORM2_OFFSET_TWIPS[1])),
-                 "the frame of 設定")
+    expect_equal(session.frame_origin(form2), offset(main_at, FORM2_OFFSET_TWIPS), "the frame of 設定")
     expect_program_icon(session, form2, "設定")
     session.screenshot("settings")
     left, top, width, height = FORM2["ShowFront"]
@@ -553,7 +543,6 @@ def case_settings(session):
 
 def case_about(session):
     """ヘルプ → バージョン情報 shows the About window."""
-    require("about")
     app = Lystrel(session)
     app.wait_placed()
     session.click(app.main, *MENU_HELP)

@@ -66,8 +66,8 @@ QIcon swatch(const QColor& colour) {
 bool isOfferedFamily(const QString& family) {
     if (QFontDatabase::isPrivateFamily(family))
         return false;
-    const QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(family);
-    return !(systems.size() == 1 && systems.front() == QFontDatabase::Symbol);
+    // Symbol fonts also claim Latin; the symbol writing system is what marks them.
+    return !QFontDatabase::writingSystems(family).contains(QFontDatabase::Symbol);
 }
 
 } // namespace

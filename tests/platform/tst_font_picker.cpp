@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -111,7 +112,7 @@ class TestFontPicker : public QObject {
         QCOMPARE(back.maxSize, 16.0f);
     }
 
-    // Each family is offered once, by its plain name.
+    // Each family is offered once, by its plain name; symbol fonts are not offered.
     void familiesListedOnce() {
         FontPickerDialog dialog(stripPreset());
         QSet<QString> seen;
@@ -119,6 +120,8 @@ class TestFontPicker : public QObject {
             const QString family = dialog.familyList->item(row)->text();
             QVERIFY2(!family.contains(QLatin1String(" [")), qPrintable(family));
             QVERIFY2(!seen.contains(family.toCaseFolded()), qPrintable(family));
+            QVERIFY2(!QFontDatabase::writingSystems(family).contains(QFontDatabase::Symbol),
+                     qPrintable(family));
             seen.insert(family.toCaseFolded());
         }
         QVERIFY(seen.contains(QStringLiteral("ＭＳ Ｐゴシック").toCaseFolded()));

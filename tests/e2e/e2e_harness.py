@@ -22,6 +22,18 @@ TOOLS = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xev", "import", "xd
          "mimetype")
 
 
+def _die_with_parent():
+    """Run in each child before it starts: the kernel stops it if the driver dies (a CTest
+    timeout kills the driver), so no Xvfb, window manager or program outlives a run."""
+    try:
+        import ctypes
+        libc = ctypes.CDLL(None, use_errno=True)
+        PR_SET_PDEATHSIG = 1
+        libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+    except (OSError, AttributeError):
+        pass
+
+
 class Failure(Exception):
     """A check of the test failed."""
 
@@ -103,7 +115,7 @@ class Session:
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=self._logfile("xvfb"), stderr=subprocess.STDOUT,
-            env=self.env(), cwd=self.work)
+            env=self.env(), cwd=self.work, preexec_fn=_die_with_parent)
         os.close(write_fd)
         number = b""
         deadline = time.monotonic() + 15
@@ -128,7 +140,8 @@ class Session:
         log("Xvfb pid %d on display %s" % (self.xvfb.pid, self.display))
 
         self.wm = subprocess.Popen(["openbox"], stdout=self._logfile("openbox"),
-                                   stderr=subprocess.STDOUT, env=self.env(), cwd=self.work)
+                                   stderr=subprocess.STDOUT, env=self.env(), cwd=self.work,
+                                   preexec_fn=_die_with_parent)
         self.poll(self._wm_ready, 15, "openbox to take the screen")
         log("openbox pid %d manages the screen" % self.wm.pid)
 
@@ -159,7 +172,7 @@ class Session:
     def spawn(self, name, argv, cwd=None, stdout=None, env=None):
         process = subprocess.Popen(argv, cwd=cwd or self.work, env=env or self.env(),
                                    stdout=stdout if stdout is not None else self._logfile(name),
-                                   stderr=self._logfile(name + ".err"))
+                                   stderr=self._logfile(name + ".err"), preexec_fn=_die_with_parent)
         self.children.append((name, process))
         return process
 
@@ -360,6 +373,8 @@ def run_case(case, body, artifacts):
     """Runs one case in a fresh session and gives the process exit status."""
     session = Session(case, artifacts)
     keep = bool(os.environ.get("LYSTREL_E2E_KEEP"))
+    # A TERM (CTest stopping the run) unwinds through the clean-up below.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("e2e: stopped by SIGTERM"))
     try:
         session.start_desktop()
         body(session)

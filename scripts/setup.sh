@@ -18,7 +18,7 @@ packages="build-essential cmake pkgconf qt6-base-dev qt6-base-dev-tools \
 libgl-dev libxkbcommon-dev qt6-translations-l10n qt6-qpa-plugins \
 fonts-ipafont-gothic fonts-motoya-l-maruberi \
 xvfb openbox xdotool x11-utils xdg-utils libfile-mimeinfo-perl \
-desktop-file-utils appstream imagemagick"
+desktop-file-utils appstream imagemagick python3"
 
 missing=""
 for p in $packages; do

@@ -6,6 +6,9 @@
 #include "playlist/list_box.h"
 #include "resources/texts.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+
 void Main::Del_One_Click() {
     List1->RemoveSelected();
 }
@@ -25,4 +28,19 @@ void Main::List1_DblClick() {
 
 void Main::List1_OLEDragDrop(const QStringList& paths) {
     OLEDragDrop(*this, paths);
+}
+
+void Main::dragEnterEvent(QDragEnterEvent* event) {
+    event->setDropAction(ListBox::TakenDropAction(event));
+    event->accept();
+}
+
+void Main::dragMoveEvent(QDragMoveEvent* event) {
+    event->setDropAction(ListBox::TakenDropAction(event));
+    event->accept();
+}
+
+void Main::dropEvent(QDropEvent* event) {
+    event->setDropAction(ListBox::TakenDropAction(event));
+    event->accept();
 }

@@ -79,6 +79,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A drop anywhere on the window but the list is taken and ignored (main_list_commands.cpp).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildLayout();

@@ -255,11 +255,7 @@ void ListBox::applyColours() {
     setPalette(p);
 }
 
-namespace {
-
-// A drop is always taken as a copy, never as a move: a source told that its files were moved may
-// delete them. A source that offers neither copy nor link is told nothing happened.
-Qt::DropAction takenAction(const QDropEvent* event) {
+Qt::DropAction ListBox::TakenDropAction(const QDropEvent* event) {
     if (event->possibleActions() & Qt::CopyAction)
         return Qt::CopyAction;
     if (event->possibleActions() & Qt::LinkAction)
@@ -267,15 +263,13 @@ Qt::DropAction takenAction(const QDropEvent* event) {
     return Qt::IgnoreAction;
 }
 
-} // namespace
-
 void ListBox::dragEnterEvent(QDragEnterEvent* event) {
-    event->setDropAction(takenAction(event));
+    event->setDropAction(TakenDropAction(event));
     event->accept();
 }
 
 void ListBox::dragMoveEvent(QDragMoveEvent* event) {
-    event->setDropAction(takenAction(event));
+    event->setDropAction(TakenDropAction(event));
     event->accept();
 }
 
@@ -287,7 +281,7 @@ void ListBox::dropEvent(QDropEvent* event) {
                 paths.append(url.toLocalFile());
         }
     }
-    event->setDropAction(takenAction(event));
+    event->setDropAction(TakenDropAction(event));
     event->accept();
     // The processing runs after the event has returned, so the drag source is released at once.
     QMetaObject::invokeMethod(

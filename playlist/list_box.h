@@ -73,6 +73,11 @@ class ListBox : public QListView {
 
     PlaylistModel& Model() { return model_; }
 
+    // How a drop is taken: as a copy, never as a move (a source told that its files were moved
+    // may delete them); as a link when the source offers no copy; else the source is told that
+    // nothing happened.
+    static Qt::DropAction TakenDropAction(const QDropEvent* event);
+
   signals:
     // The local files of a drop, in their order; emitted after the drop event has returned.
     void filesDropped(const QStringList& paths);

@@ -76,10 +76,12 @@ inline QList<int> selectedRows(const ListBox& list) {
     return rows;
 }
 
-// The progress window as a log: "reset", "show", "max:N", "perc:T", "value:V", "unload".
+// The progress window as a log: "reset", "show", "max:N", "perc:T", "value:V", "unload". The
+// window-level calls (reset, show, unload) go to `events` too, when it is set.
 class RecordingProgress final : public ProgressView {
   public:
     QStringList log;
+    QStringList* events = nullptr;
     bool loaded = false;
     float value = 0.0f;
     float max = 100.0f;
@@ -88,11 +90,11 @@ class RecordingProgress final : public ProgressView {
     void Reset() override {
         loaded = true;
         value = 0.0f;
-        log << QStringLiteral("reset");
+        note(QStringLiteral("reset"));
     }
     void Show() override {
         loaded = true;
-        log << QStringLiteral("show");
+        note(QStringLiteral("show"));
         if (onShow)
             onShow();
     }
@@ -108,16 +110,23 @@ class RecordingProgress final : public ProgressView {
     void SetPercText(const QString& text) override { log << QStringLiteral("perc:") + text; }
     void Unload() override {
         if (loaded)
-            log << QStringLiteral("unload");
+            note(QStringLiteral("unload"));
         loaded = false;
+    }
+
+  private:
+    void note(const QString& call) {
+        log << call;
+        if (events)
+            *events << call;
     }
 };
 
 // A main window stand-in: a real window with a real list; the busy state, the timer and the
-// progress view are recorded in one log.
+// progress window's reset, show and unload are recorded in one log.
 class RecordingHost final : public MainHost {
   public:
-    RecordingHost() : list(new ListBox(&window)) {}
+    RecordingHost() : list(new ListBox(&window)) { progress.events = &log; }
     QWidget window;
     ListBox* list;
     RecordingProgress progress;

@@ -1,36 +1,86 @@
-// libFuzzer target for the playlist reading path: the bytes of one playlist file go through file
-// channel 1 (whole-file read, UTF-8 or code page 932 decoding, line splitting), the entry rules
-// (trim, comment, absolute entry, folder completion).
+// libFuzzer target for the playlist reading path. The bytes of one playlist file go through
+//   1. the decoding of file channel 1 (UTF-8 when valid as a whole, else code page 932),
+//   2. its line reading (CR LF, CR and LF end a line), compared with a splitter of our own,
+//   3. the whole drop of that playlist on the main window, on the offscreen platform: drop
+//      processing, the importer with its progress window, the entry rules, RestoreAfterDrop;
+//      the list it leaves is compared with the entries the playlist format gives.
 //
-// Every input is written to a real file, because file channel 1 reads from a path, under one of
-// a few playlist names (picked by the input's length) so that the folder search meets short and
-// long file names, names with dots and Japanese names.
+// Every input is written to a real file under one of a few playlist names (picked by the
+// input's length), so that the folder search meets short, long, dotted and Japanese names. One
+// input in five is a playlist that changes while it is read: its first half is there for the
+// counting pass and its second half for the reading pass. One in three runs with "m3u" in the
+// extension list, so the playlist itself is appended behind its entries.
 //
 // Besides "no crash, no hang, no sanitizer report" the target checks what a user would notice:
-// a valid UTF-8 file decodes without loss, no CR or LF byte is lost in decoding (a lost one would
-// merge two entries), no line holds a line end, both passes see the same lines, and every entry
-// is either taken unchanged or completed with the playlist's own folder.
+// nothing of a valid UTF-8 file is lost, no line end is lost in decoding (that would merge two
+// entries), every entry of the file reaches the list exactly once and as the format says, the
+// only message is the invalid-file one and it comes exactly when the format says the file is
+// bad, and every drop leaves the main window shown, the progress window gone and file channel 1
+// closed.
+#include "app/main_window.h"
+#include "platform/desktop.h"
 #include "platform/file_channel.h"
 #include "platform/paths.h"
+#include "platform/settings_backend.h"
 #include "platform/text_ops.h"
+#include "playlist/list_box.h"
+#include "playlist/shared.h"
+#include "resources/texts.h"
+#include "windows/progress_window.h"
 
+#include <QApplication>
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QString>
 #include <QStringDecoder>
 #include <QStringList>
+#include <QTimer>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
-QString g_folder;
-QStringList g_playlistPaths;
+// ---- set-up ----------------------------------------------------------------------------------
 
-// Stops the run with a message libFuzzer keeps beside the crashing input.
+// Records message boxes instead of showing them; nothing modal may open in a fuzz run.
+class FuzzDesktop final : public platform::Desktop {
+  public:
+    QStringList messages;
+    int ends = 0;
+
+    platform::MsgAnswer messageBox(QWidget*, const QString& text, const QString& title,
+                                   platform::MsgButtons buttons, platform::MsgAnswer defaultAnswer) override {
+        messages.append(title + QLatin1Char('|') + text);
+        return buttons == platform::MsgButtons::Ok ? platform::MsgAnswer::Ok : defaultAnswer;
+    }
+    void beep() override {}
+    void endProgram() override { ++ends; }
+    void openWithAssociatedApp(QWidget*, const QString&) override {}
+    std::optional<QString> saveFileName(QWidget*, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    bool pickFont(QWidget*, platform::FontChoice&) override { return false; }
+    bool pickColour(QWidget*, qint32&) override { return false; }
+};
+
+struct World {
+    QString folder;
+    QStringList playlistPaths;
+    std::unique_ptr<QApplication> app;
+    FuzzDesktop desktop;
+    std::unique_ptr<Main> main;
+};
+World* g_world = nullptr;
+
+int g_argc = 1;
+char g_arg0[] = "fuzz_playlist_reader";
+char* g_argv[] = {g_arg0, nullptr};
+
+// Stops the run with a message that libFuzzer keeps beside the crashing input.
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "fuzz_playlist_reader: %s\n", what);
     std::fflush(stderr);
@@ -42,17 +92,73 @@ void check(bool condition, const char* what) {
         fail(what);
 }
 
-bool writeFile(const QString& path, const uint8_t* data, size_t size) {
+bool writeFile(const QString& path, const char* data, qsizetype size) {
     std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
     if (!file)
         return false;
-    const bool ok = (size == 0 || std::fwrite(data, 1, size, file) == size);
+    const bool ok = (size == 0 || std::fwrite(data, 1, size_t(size), file) == size_t(size));
     return std::fclose(file) == 0 && ok;
 }
 
-// The decoding keeps everything a user can lose: a valid UTF-8 file comes back byte for byte, and
-// every CR and LF byte is still a CR or LF character (code page 932 has neither as a trail byte).
-void checkDecoding(const QByteArray& bytes) {
+// ---- the format, as a user reads it ----------------------------------------------------------
+
+// Lines end at CR LF, CR or LF; a last line without an end is a line; a final end brings no
+// empty line after it.
+QStringList splitLines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (c == u'\r' || c == u'\n') {
+            lines.append(text.mid(start, i - start));
+            i += (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n') ? 2 : 1;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+// The folder a relative line of this length is completed with: the playlist's own folder when
+// the line is longer than the playlist's file name, else none.
+bool folderFor(const QString& playlist, qsizetype lineLength, QString& folder) {
+    const qsizetype nameStart = playlist.lastIndexOf(platform::FolderSeparator()) + 1;
+    if (lineLength < playlist.size() - nameStart + 1)
+        return false;
+    folder = playlist.left(nameStart);
+    return true;
+}
+
+// The entry a line gives, or nothing.
+bool entryFor(const QString& playlist, const QString& line, QString& entry) {
+    const QString trimmed = platform::TrimSpaces(line);
+    if (trimmed.startsWith(QLatin1Char('#')))
+        return false;
+    if (platform::IsAbsoluteEntry(trimmed)) {
+        entry = trimmed;
+        return true;
+    }
+    QString folder;
+    if (!folderFor(playlist, trimmed.size(), folder))
+        return false;
+    entry = folder + trimmed;
+    return true;
+}
+
+bool isComment(const QString& line) {
+    return platform::TrimSpaces(line).startsWith(QLatin1Char('#'));
+}
+
+// ---- 1. decoding -----------------------------------------------------------------------------
+
+// A valid UTF-8 file comes back byte for byte, and every CR and LF byte is still a CR or LF
+// character (code page 932 has neither as a trail byte).
+QString checkDecoding(const QByteArray& bytes) {
     const QString text = platform::FileChannel::DecodeText(bytes);
     QStringDecoder strict(QStringConverter::Utf8,
                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
@@ -64,97 +170,164 @@ void checkDecoding(const QByteArray& bytes) {
     check(bytes.isEmpty() == text.isEmpty(), "decoding lost the whole file or made text of nothing");
     check(bytes.count('\r') == text.count(QLatin1Char('\r')), "decoding lost or made a CR");
     check(bytes.count('\n') == text.count(QLatin1Char('\n')), "decoding lost or made an LF");
+    return text;
 }
 
-// The folder search of the importer: the shortest suffix of the playlist path that matches
-// "/*.*" (i from 1 to the line's length) gives the folder.
-bool folderFor(const QString& playlist, qsizetype lineLength, QString& folder) {
-    const QString pattern = platform::FolderSearchPattern();
-    for (qsizetype i = 1; i <= lineLength && i <= playlist.size(); ++i) {
-        if (platform::MatchesPattern(playlist.right(i), pattern)) {
-            folder = playlist.left(playlist.size() - i + 1);
-            return true;
-        }
-    }
-    return false;
-}
+// ---- 2. line reading -------------------------------------------------------------------------
 
-void checkReading(const QString& path, const QByteArray& bytes) {
+void checkReading(const QString& path, const QString& text) {
     platform::FileChannel& channel = platform::FileChannel::One();
     check(!channel.IsOpen(), "channel open at the start of an input");
     check(channel.OpenForInput(path), "a regular readable file did not open");
     check(!channel.OpenForInput(path), "opening an open channel succeeded");
-
-    // Counting pass.
-    qsizetype count = 0;
+    const QStringList expected = splitLines(text);
+    QStringList lines;
     QString line;
     while (!channel.Eof()) {
         check(channel.LineInput(line), "LineInput failed before the end of the file");
-        ++count;
+        lines.append(line);
     }
     check(!channel.LineInput(line), "LineInput read past the end of the file");
-    check(count <= bytes.size(), "more lines than bytes");
+    check(lines == expected, "the channel's lines differ from the file's lines");
     check(channel.Close(), "closing an input failed");
     check(!channel.IsOpen(), "channel open after Close");
+}
 
-    // Reading pass with the entry rules.
-    check(channel.OpenForInput(path), "reopening for the reading pass failed");
-    qsizetype seen = 0;
-    qsizetype characters = 0;
-    while (!channel.Eof()) {
-        check(channel.LineInput(line), "LineInput failed in the reading pass");
-        ++seen;
-        characters += line.size();
-        check(!line.contains(QLatin1Char('\r')), "a line holds a CR");
-#ifndef Q_OS_WIN
-        check(!line.contains(QLatin1Char('\n')), "a line holds an LF");
-#endif
-        const QString entry = platform::TrimSpaces(line);
-        check(entry.isEmpty() || (entry.front() != u' ' && entry.back() != u' '), "trim left a space");
-        if (entry.startsWith(QLatin1Char('#')))
+// ---- 3. the whole drop -----------------------------------------------------------------------
+
+struct Expected {
+    QStringList entries;
+    bool invalidFileMessage = false;
+};
+
+// What the drop of a playlist whose lines are `counted` in the counting pass and `read` in the
+// reading pass leaves in an empty list.
+Expected expectedDrop(const QString& path, const QStringList& counted, const QStringList& read,
+                      bool m3uListed) {
+    Expected e;
+    if (counted.size() > kMaxListEntries) {
+        e.invalidFileMessage = true; // the line count overflows before anything is appended
+        return e;
+    }
+    if (read.isEmpty()) {
+        e.invalidFileMessage = true; // the first read goes past the end of the file
+        return e;
+    }
+    for (const QString& line : read) {
+        if (isComment(line))
             continue;
-        if (platform::IsAbsoluteEntry(entry))
-            continue;
-        QString folder;
-        if (folderFor(path, entry.size(), folder)) {
-            check(path.startsWith(folder), "the folder is not the front of the playlist's path");
-            check(platform::IsFolderSeparator(folder.back()), "the folder does not end in a separator");
-            check(folder.size() == path.lastIndexOf(platform::FolderSeparator()) + 1,
-                  "the folder is not the playlist's own folder");
-        } else {
-            check(entry.size() < path.size() - path.lastIndexOf(platform::FolderSeparator()),
-                  "a long relative entry found no folder");
+        QString entry;
+        if (entryFor(path, line, entry))
+            e.entries.append(entry);
+        if (counted.isEmpty()) { // changed between the passes: no share of 0 lines can be shown
+            e.invalidFileMessage = true;
+            return e;
         }
     }
-    check(seen == count, "the two passes saw different numbers of lines");
-    check(characters <= platform::FileChannel::DecodeText(bytes).size(),
-          "lines hold more text than the file");
-    channel.Close();
+    if (m3uListed)
+        e.entries.append(path);
+    return e;
+}
+
+void checkDrop(World& w, const QString& path, const QStringList& counted, const QStringList& read,
+               bool m3uListed) {
+    Main& main = *w.main;
+    ListBox& list = *main.List1;
+    list.Clear();
+    w.desktop.messages.clear();
+    main.List1_OLEDragDrop({path});
+
+    const Expected e = expectedDrop(path, counted, read, m3uListed);
+    QStringList entries;
+    for (int i = 0; i < list.ListCount(); ++i)
+        entries.append(list.List(i));
+    check(entries.size() <= kMaxListEntries, "the list holds more than 32767 entries");
+    check(entries == e.entries, "the list differs from the playlist's entries");
+    for (int i = 0; i < list.ListCount(); ++i)
+        check(list.Selected(i), "an appended entry is not selected");
+    const QString invalid = texts::kInvalidFileTitle + QLatin1Char('|') + texts::kInvalidFileMessage;
+    check(w.desktop.messages == (e.invalidFileMessage ? QStringList{invalid} : QStringList{}),
+          "the drop showed the wrong messages");
+    check(w.desktop.ends == 0, "a drop ended the program");
+    check(ListModified == kTrue, "a drop did not mark the list as modified");
+    check(!main.isHidden(), "the main window stayed hidden after the drop");
+    check(main.List1->isEnabled() && main.Save_playlist->isEnabled(), "the drop left the controls disabled");
+    check(!platform::FileChannel::One().IsOpen(), "the drop left file channel 1 open");
+    auto* progress = dynamic_cast<ProgressWindowHost*>(&main.Progress());
+    check(progress && !progress->Window(), "the drop left the progress window loaded");
+}
+
+void setUp(World& w) {
+    QByteArray base = qgetenv("LYSTREL_FUZZ_DIR");
+    if (base.isEmpty())
+        base = QDir(QStringLiteral("/dev/shm")).exists() ? QByteArray("/dev/shm")
+                                                         : QDir::tempPath().toLocal8Bit();
+    w.folder = QDir(QFile::decodeName(base))
+                   .filePath(QStringLiteral("lystrel-fuzz-%1").arg(QCoreApplication::applicationPid()));
+    QDir().mkpath(w.folder + QStringLiteral("/dir.with.dots"));
+    w.playlistPaths = {w.folder + QStringLiteral("/a.m3u"), w.folder + QStringLiteral("/mix.m3u"),
+                       w.folder + QStringLiteral("/dir.with.dots/long name of a list.m3u"),
+                       w.folder + QStringLiteral("/dir.with.dots/音楽 リスト.m3u")};
+
+    // A private home, runtime folder (the single-instance lock) and settings file.
+    for (const char* name : {"home", "runtime"}) {
+        const QString dir = w.folder + QLatin1Char('/') + QLatin1String(name);
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    qputenv("HOME", QFile::encodeName(w.folder + QStringLiteral("/home")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(w.folder + QStringLiteral("/home")));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(w.folder + QStringLiteral("/runtime")));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QDir::setCurrent(w.folder + QStringLiteral("/home"));
+
+    w.app = std::make_unique<QApplication>(g_argc, g_argv);
+    platform::SettingsBackend::instance().useFile(w.folder + QStringLiteral("/settings.ini"));
+    platform::setDesktop(&w.desktop);
+    w.main = std::make_unique<Main>();
+    w.main->Form_Load();
+    check(w.desktop.ends == 0, "start-up ended the program");
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    QByteArray base = qgetenv("LYSTREL_FUZZ_DIR");
-    if (base.isEmpty())
-        base = QDir(QStringLiteral("/dev/shm")).exists() ? QByteArray("/dev/shm")
-                                                         : QDir::tempPath().toLocal8Bit();
-    g_folder = QDir(QFile::decodeName(base))
-                   .filePath(QStringLiteral("lystrel-fuzz-%1").arg(QCoreApplication::applicationPid()));
-    QDir().mkpath(g_folder + QStringLiteral("/dir.with.dots"));
-    g_playlistPaths = {g_folder + QStringLiteral("/a.m3u"), g_folder + QStringLiteral("/mix.m3u"),
-                       g_folder + QStringLiteral("/dir.with.dots/long name of a list.m3u"),
-                       g_folder + QStringLiteral("/dir.with.dots/音楽 リスト.m3u")};
-    std::atexit([] { QDir(g_folder).removeRecursively(); });
+    g_world = new World; // lives as long as the process: libFuzzer ends with exit()
+    // Registered first, so it runs last, after the single-instance lock has let go of its file.
+    std::atexit([] { QDir(g_world->folder).removeRecursively(); });
+    setUp(*g_world);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    World& w = *g_world;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    checkDecoding(bytes);
-    const QString& path = g_playlistPaths.at(int(size % size_t(g_playlistPaths.size())));
-    if (!writeFile(path, data, size))
+    const QString text = checkDecoding(bytes);
+    const QString& path = w.playlistPaths.at(int(size % size_t(w.playlistPaths.size())));
+    if (!writeFile(path, bytes.constData(), bytes.size()))
         fail("cannot write the input file");
-    checkReading(path, bytes);
+    checkReading(path, text);
+
+    const bool m3uListed = (size % 3 == 2);
+    platform::SettingsBackend::instance().write(
+        QStringLiteral("ExText"), m3uListed ? QStringLiteral("mp3 m3u ") : QStringLiteral("mp3 wav "));
+    const bool changes = (size % 5 == 4);
+    if (!changes) {
+        const QStringList lines = splitLines(text);
+        checkDrop(w, path, lines, lines, m3uListed);
+        return 0;
+    }
+    // The first half is counted; the first pumped event of the counting pass, after the file
+    // was read in whole, puts the second half in its place for the reading pass.
+    const QByteArray first = bytes.left(bytes.size() / 2);
+    const QByteArray second = bytes.mid(bytes.size() / 2);
+    if (!writeFile(path, first.constData(), first.size()))
+        fail("cannot write the input file");
+    QTimer::singleShot(0, [path, second] {
+        if (!writeFile(path, second.constData(), second.size()))
+            fail("cannot write the input file");
+    });
+    checkDrop(w, path, splitLines(platform::FileChannel::DecodeText(first)),
+              splitLines(platform::FileChannel::DecodeText(second)), m3uListed);
     return 0;
 }

@@ -143,7 +143,11 @@ QString FileChannel::DecodeText(const QByteArray& bytes) {
         cp932 = QStringDecoder("Shift_JIS", QStringConverter::Flag::ConvertInitialBom);
     if (!cp932.isValid())
         return text; // no CP932 decoder at all: the UTF-8 reading with replacement characters
-    return cp932(bytes);
+    // A lead byte at the very end would wait for a trail byte and vanish with the rest of its
+    // line: an LF behind it (never a trail byte) makes the decoder give it out as U+001A.
+    QString decoded = cp932(bytes + '\n');
+    decoded.chop(1);
+    return decoded;
 #endif
 }
 

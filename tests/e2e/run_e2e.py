@@ -28,6 +28,7 @@ MAIN_CLIENT_TWIPS = (4335, 4455)
 MAIN = {
     "List1": (60, 450, 4245, 2985),
     "Save_playlist": (90, 3510, 885, 375),
+    "dell_all": (2250, 3510, 855, 375),
     "Command1": (90, 3990, 1905, 375),
     "closebtm": (2250, 3990, 855, 375),
 }
@@ -43,7 +44,10 @@ SAVED = {"OKButton": (180, 480, 885, 375), "NoButton": (1320, 480, 855, 375),
 FORM3_OFFSET_TWIPS = (1200, 3200)
 # The settings window: offset from the main window, and the controls the cases use.
 FORM2_OFFSET_TWIPS = (-250, 500)
-FORM2 = {"ShowFront": (2760 + 120, 120 + 2280, 1815, 255), "Command1": (2760, 3120, 1095, 375)}
+FORM2 = {"ShowFront": (2760 + 120, 120 + 2280, 1815, 255), "Command1": (2760, 3120, 1095, 375),
+         # the strip's font and background buttons, in Frame5 in Frame4
+         "Command3": (2760 + 120 + 120, 120 + 360 + 360, 1095, 375),
+         "Command4": (2760 + 120 + 1320, 120 + 360 + 360, 855, 375)}
 
 DEFAULT_APPEARANCE = {
     "ListFont": "ＭＳ Ｐゴシック",
@@ -132,10 +136,10 @@ class Lystrel:
             raise Failure("the main window's frame stands at %s, not at %s" % (seen[-1], MAIN_FRAME_AT))
         return seen[-1]
 
-    def other_window(self, timeout=10, what="a second window of the program"):
-        """A visible window of this process other than the main window."""
+    def other_window(self, timeout=10, what="a second window of the program", known=()):
+        """A visible window of this process other than the main window and the known ones."""
         def find():
-            others = [w for w in self.session.windows(pid=self.pid) if w != self.main]
+            others = [w for w in self.session.windows(pid=self.pid) if w != self.main and w not in known]
             return others[0] if others else None
         return self.session.poll(find, timeout, what)
 
@@ -229,19 +233,29 @@ class StructureWatch:
     """xev on one window, recording its map and unmap events while a drop runs."""
 
     def __init__(self, session, wid):
-        self.path = os.path.join(session.logs, "xev-%x.log" % wid)
-        self.process = session.spawn("xev", ["stdbuf", "-oL", "xev", "-id", str(wid), "-event", "structure"],
-                                     stdout=open(self.path, "wb"))
-        self.session = session
-        # xev prints nothing until an event comes; give it a moment to select its input by
-        # waiting until it is connected (its window list on the server shows no new window, so
-        # poll its process state instead).
-        session.poll(lambda: os.path.exists("/proc/%d" % self.process.pid), 2, "xev to start")
+        self.path = os.path.join(session.logs, "xev-%x-%d.log" % (wid, len(session.children)))
+        self.process = session.spawn("xev", ["stdbuf", "-oL", "xev", "-id", str(wid), "-event", "structure",
+                                             "-event", "property"], stdout=open(self.path, "wb"))
+        # xev listens once it reports a property change that we make on the window.
+        def listening():
+            session.tool(["xprop", "-id", str(wid), "-f", "_LYSTREL_E2E_PING", "8s", "-set",
+                          "_LYSTREL_E2E_PING", "1"], check=False)
+            return "_LYSTREL_E2E_PING" in self.text()
+        session.poll(listening, 5, "xev to listen to the main window", interval=0.1)
+
+    def text(self):
+        with open(self.path, "rb") as f:
+            return f.read().decode(errors="replace")
 
     def events(self):
-        with open(self.path, "rb") as f:
-            text = f.read().decode(errors="replace")
-        return re.findall(r"^(\w+Notify) event", text, re.M)
+        return [e for e in re.findall(r"^(\w+Notify) event", self.text(), re.M)
+                if e in ("UnmapNotify", "MapNotify", "DestroyNotify")]
+
+    def went_away_and_came_back(self):
+        events = self.events()
+        if "DestroyNotify" in events:  # the window was made anew; its successor is looked up
+            return True
+        return "UnmapNotify" in events and "MapNotify" in events[events.index("UnmapNotify"):]
 
     def stop(self):
         h.stop(self.process)
@@ -294,26 +308,41 @@ def drag(session, target_wid, target_xy, paths):
 
 
 def drop_on_list(session, app, paths):
-    """Drops paths on List1 and waits until the drop has been processed; checks that the main
-    window went away during the drop and came back."""
+    """Drops paths on List1 and waits until the drop has been processed: the main window went
+    away during the drop and came back, with the modified marker in its caption."""
     watch = StructureWatch(session, app.main)
     x, y = app.point(MAIN["List1"])
     action = drag(session, app.main, (x, y), paths)
     expect_equal(action, "copy", "the action the list took the drop with (never a move)")
-    # The first tick after the drop sets the caption with its marker.
+    try:
+        session.poll(watch.went_away_and_came_back, 15, "the main window to go away and come back")
+    except Failure:
+        raise Failure("the main window did not go away and come back during the drop "
+                      "(its map events: %s)" % watch.events())
+    finally:
+        watch.stop()
     app.main_window("Lystrel *", timeout=15)
-    events = session.poll(lambda: [e for e in watch.events() if e in ("UnmapNotify", "MapNotify",
-                                                                      "DestroyNotify")],
-                          2, "map events of the main window", interval=0.05)
-    watch.stop()
-    if "DestroyNotify" not in events:
-        unmapped = "UnmapNotify" in events
-        mapped_after = unmapped and "MapNotify" in events[events.index("UnmapNotify"):]
-        if not (unmapped and mapped_after):
-            raise Failure("the main window did not go away and come back during the drop "
-                          "(events: %s)" % events)
-    if not session.is_viewable(app.main):
-        raise Failure("the main window is not on the screen after the drop")
+
+
+def send(session, app, send_file):
+    """Presses リスト送信 until Lystrel.m3u is written.
+
+    The display tick enables the button within 100 ms of a drop; from outside that is seen
+    only by its effect, so a press that came too early is repeated."""
+    def stamp():
+        try:
+            return os.stat(send_file).st_mtime_ns, os.stat(send_file).st_ino
+        except FileNotFoundError:
+            return None
+    before = stamp()
+    for attempt in range(5):
+        app.click("Command1")
+        try:
+            session.poll(lambda: stamp() != before, 1.0, "Lystrel.m3u to be written")
+            return
+        except Failure:
+            log("リスト送信 had no effect yet (attempt %d)" % (attempt + 1))
+    raise Failure("リスト送信 wrote no Lystrel.m3u")
 
 
 def parse_ini(path):
@@ -412,8 +441,8 @@ def case_drop_send(session):
     drop_on_list(session, app, dropped)
     session.screenshot("main-after-drop")
 
-    app.click("Command1")
     send_file = os.path.join(session.work, "Lystrel.m3u")
+    send(session, app, send_file)
     session.poll(lambda: os.path.isdir(record), 15, "the player to be started")
     expect_equal(read_bytes(send_file), m3u(expected), "bytes of Lystrel.m3u")
     player = read_record(record)
@@ -443,9 +472,24 @@ def case_drop_send(session):
     watch.stop()
 
     os.rename(record, record + ".first")
-    app.click("Command1")
+    send(session, app, send_file)
     session.poll(lambda: os.path.isdir(record), 15, "the player to be started again")
     expect_equal(read_bytes(send_file), m3u(expected), "Lystrel.m3u after the failed drop and a second send")
+
+    # 全て削除 asks first; はい (the default, Enter) empties the list, so the next drop and send
+    # give only the new file.
+    app.click("dell_all")
+    question = session.wait_window("削除確認", pid=app.pid)
+    expect_program_icon(session, question, "削除確認")
+    session.screenshot("delete-all-question")
+    session.activate(question)
+    session.key("Return")
+    session.wait_no_window("削除確認", pid=app.pid)
+    drop_on_list(session, app, [dropped[0]])
+    os.rename(record, record + ".second")
+    send(session, app, send_file)
+    session.poll(lambda: os.path.isdir(record), 15, "the player to be started a third time")
+    expect_equal(read_bytes(send_file), m3u([dropped[0]]), "Lystrel.m3u after 全て削除 and a new drop")
 
 
 def case_save(session):
@@ -477,9 +521,8 @@ def case_save(session):
                  "a file saved/mylist without extension")
 
     # The dialog leaves the working directory alone: the send file lands where it did before.
-    app.click("Command1")
     send_file = os.path.join(session.work, "Lystrel.m3u")
-    session.poll(lambda: os.path.exists(send_file), 10, "Lystrel.m3u in the working directory")
+    send(session, app, send_file)
     expect_equal(os.path.exists(os.path.join(session.work, "saved", "Lystrel.m3u")), False,
                  "Lystrel.m3u in the folder of the save")
 
@@ -523,6 +566,16 @@ def case_settings(session):
     expect_equal(session.frame_origin(form2), offset(main_at, FORM2_OFFSET_TWIPS), "the frame of 設定")
     expect_program_icon(session, form2, "設定")
     session.screenshot("settings")
+    # The strip's pickers, each left with Esc: they open over the settings window.
+    for button, name in (("Command3", "font-picker"), ("Command4", "colour-picker")):
+        session.click(form2, *centre(FORM2[button]))
+        picker = app.other_window(what="the picker of %s" % button, known=(form2,))
+        log("%s titled %r" % (name, session.title(picker)))
+        expect_program_icon(session, picker, "the %s" % name)
+        session.screenshot(name)
+        session.activate(picker)
+        session.key("Escape")
+        session.poll(lambda: picker not in session.windows(pid=app.pid), 5, "the %s to close" % name)
     left, top, width, height = FORM2["ShowFront"]
     session.click(form2, px(left) + 8, px(top + height / 2))
     session.click(form2, *centre(FORM2["Command1"]))

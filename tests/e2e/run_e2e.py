@@ -493,7 +493,8 @@ def case_drop_send(session):
 
 
 def case_save(session):
-    """保存 through the real save dialog with a name typed without extension."""
+    """保存 through the real save dialog with a name typed without extension; later 終了,
+    はい and the same dialog, which ends the program once the file is written."""
     register_recording_player(session)
     app = Lystrel(session)
     app.wait_placed()
@@ -526,9 +527,26 @@ def case_save(session):
     expect_equal(os.path.exists(os.path.join(session.work, "saved", "Lystrel.m3u")), False,
                  "Lystrel.m3u in the folder of the save")
 
+    # A new drop changes the list again; 終了 asks, はい saves through the same dialog and the
+    # program ends after the file is written.
+    third = write(os.path.join(folder, "three.mid"), b"MThd")
+    drop_on_list(session, app, [third])
+    app.click("closebtm")
+    question = session.wait_window("保存確認", pid=app.pid)
+    session.click(question, *centre(SAVED["OKButton"]))
+    dialog = app.other_window(what="the save dialog after はい")
+    session.activate(dialog)
+    session.key("ctrl+a")
+    session.type_text("closing")
+    session.key("Return")
+    app.wait_end(10, "lystrel after はい and a save")
+    expect_equal(read_bytes(os.path.join(session.work, "closing.m3u")), m3u(entries + [third]),
+                 "bytes of the file saved from 保存確認")
+
 
 def case_close(session):
-    """終了 with a changed list, 保存確認, いいえ, and the settings file afterwards."""
+    """終了 with a changed list, 保存確認 with キャンセル and then いいえ, and the settings file
+    afterwards."""
     app = Lystrel(session)
     main_at = app.wait_placed()
     entry = write(os.path.join(session.root, "media", "song.mp3"), b"ID3")
@@ -542,8 +560,15 @@ def case_close(session):
     expect_equal(session.title(app.main), "Lystrel *", "the main window's caption while asking")
     expect_program_icon(session, question, "保存確認")
     session.screenshot("save-confirmation")
-    x, y = centre(SAVED["NoButton"])
-    session.click(question, x, y)
+    # キャンセル returns to the running program; the next 終了 asks again.
+    session.click(question, *centre(SAVED["CancelButton"]))
+    session.wait_no_window("保存確認", pid=app.pid)
+    if app.process.poll() is not None:
+        raise Failure("the program ended after キャンセル")
+    expect_equal(session.title(app.main), "Lystrel *", "the main window's caption after キャンセル")
+    app.click("closebtm")
+    question = session.wait_window("保存確認", pid=app.pid)
+    session.click(question, *centre(SAVED["NoButton"]))
     app.wait_end(10, "lystrel after いいえ")
 
     values = parse_ini(session.settings_file())

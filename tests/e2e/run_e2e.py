@@ -121,8 +121,11 @@ class Lystrel:
         return self.main
 
     def wait_title(self, title, timeout=10):
-        self.session.poll(lambda: self.session.title(self.main) == title, timeout,
-                          "the main window's caption %r (now %r)" % (title, self.session.title(self.main)))
+        try:
+            self.session.poll(lambda: self.session.title(self.main) == title, timeout,
+                              "the main window's caption %r" % title)
+        except Failure as failure:
+            raise Failure("%s; it reads %r" % (failure, self.session.title(self.main)))
 
     def wait_placed(self):
         """The frame reaches its computed place; gives the place."""

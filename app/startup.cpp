@@ -16,6 +16,7 @@ void InstallApplicationDefaults(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("Lystrel"));
     QApplication::setOrganizationName(QStringLiteral("Lystrel"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Lystrel")); // the installed desktop entry
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/lystrel/icon/lystrel-32.png")));
     platform::InstallQtJapaneseTranslation(app);
     platform::InstallFontSubstitutions();

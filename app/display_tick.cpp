@@ -11,6 +11,11 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace {
+// The title strip's search for the file name pumps events for each character up to this length.
+constexpr int kPumpedCharacters = 4096;
+} // namespace
+
 void Main::Timer1_Timer() {
     if (ListModified == kTrue)
         setWindowTitle(texts::kAppTitleModified);
@@ -24,6 +29,15 @@ void Main::Timer1_Timer() {
     // pump, so the entry is read again after each; a position past its end is no separator.
     int k = 1;
     for (; k <= n; ++k) {
+        if (k > kPumpedCharacters) {
+            // Far beyond any file name's length (one line of a broken playlist): the rest is
+            // searched without pumping, so that a tick never takes minutes.
+            qsizetype at = current.size() - k;
+            while (at >= 0 && !platform::IsFolderSeparator(current.at(at)))
+                --at;
+            k = at >= 0 ? int(current.size() - at - 1) : n + 1;
+            break;
+        }
         Timer1->stop();
         platform::DoEvents();
         current = List1->Text();

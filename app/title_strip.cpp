@@ -57,7 +57,9 @@ void TitleStrip::Print(const QString& text) {
         p.setPen(platform::ResolveColour(foreColor_));
         const int x = platform::TwipsToPixelsX(currentX_);
         const int y = platform::TwipsToPixelsY(currentY_);
-        p.drawText(x, y + metrics.ascent(), text);
+        // Far more than the strip can show; drawing millions of characters took seconds.
+        constexpr qsizetype kDrawnCharacters = 4096;
+        p.drawText(x, y + metrics.ascent(), text.left(kDrawnCharacters));
     }
     printed_.push_back({text, currentX_, currentY_});
     currentX_ = 0.0;

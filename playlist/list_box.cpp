@@ -21,8 +21,15 @@ int PlaylistModel::rowCount(const QModelIndex& parent) const {
 QVariant PlaylistModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    if (role == Qt::DisplayRole)
-        return at(index.row());
+    if (role == Qt::DisplayRole) {
+        // Shown up to a length no path reaches: laying out millions of characters (one line of
+        // a broken playlist) took seconds at every paint. The entry itself stays whole.
+        constexpr qsizetype kShownCharacters = 4096;
+        const QString& entry = at(index.row());
+        if (entry.size() > kShownCharacters)
+            return QString(entry.left(kShownCharacters) + QChar(0x2026));
+        return entry;
+    }
     return {};
 }
 

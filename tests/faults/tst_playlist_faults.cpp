@@ -1,0 +1,321 @@
+// The fault table of dropped playlists: each row a bad playlist file, dropped on the running main
+// window between two plain files, and what the user sees. Nothing crashes or hangs, the program
+// goes on, and the playlist file itself is never changed.
+#include "app/main_window.h"
+#include "app/title_strip.h"
+#include "faults/fault_support.h"
+#include "platform/file_channel.h"
+#include "playlist/list_box.h"
+#include "playlist/shared.h"
+#include "resources/texts.h"
+#include "support/fake_desktop.h"
+#include "support/test_main.h"
+#include "windows/progress_window.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
+
+namespace {
+
+// Sends a file drop to the list as the desktop delivers it; the processing runs later, from the
+// event loop, as after a real drop.
+void sendDrop(ListBox* list, const QStringList& paths) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    mime.setUrls(urls);
+    QWidget* target = list->viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+}
+
+void runQueuedDrop(ListBox* list) {
+    QCoreApplication::sendPostedEvents(list, QEvent::MetaCall);
+}
+
+QStringList entriesOf(const ListBox& list) {
+    QStringList entries;
+    for (int i = 0; i < list.ListCount(); ++i)
+        entries << list.List(i);
+    return entries;
+}
+
+// The bytes of a literal, NULs included.
+template <size_t N> QByteArray bytesOf(const char (&literal)[N]) {
+    return QByteArray(literal, qsizetype(N - 1));
+}
+
+QByteArray manyLines(int count) {
+    QByteArray bytes;
+    bytes.reserve(count * 16);
+    for (int i = 0; i < count; ++i)
+        bytes += "/m/" + QByteArray::number(i) + ".mp3\r\n";
+    return bytes;
+}
+
+QStringList manyEntries(int count) {
+    QStringList entries;
+    entries.reserve(count);
+    for (int i = 0; i < count; ++i)
+        entries << QStringLiteral("/m/%1.mp3").arg(i);
+    return entries;
+}
+
+const QByteArray k50MB = QByteArray(50 * 1024 * 1024, 'a');
+
+} // namespace
+
+class TestPlaylistFaults : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeDesktop> fake;
+    std::unique_ptr<Main> window;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    QString at(const QString& name) const { return dir->filePath(name); }
+    QStringList messageTitles() const {
+        QStringList titles;
+        for (const RecordedMessage& m : fake->messages)
+            titles << m.title;
+        return titles;
+    }
+    // The drop is over: the main window is back, the progress window gone, the channel closed.
+    void verifyDropEnded() {
+        QVERIFY(window->isVisible());
+        QVERIFY(window->List1->isEnabled());
+        QVERIFY(!platform::FileChannel::One().IsOpen());
+        auto* progress = dynamic_cast<ProgressWindowHost*>(&window->Progress());
+        QVERIFY(progress && !progress->Window());
+    }
+    // The program goes on: the next drop works as usual.
+    void verifyNextDropWorks() {
+        const int before = window->List1->ListCount();
+        const int messages = int(fake->messages.size());
+        sendDrop(window->List1, {at(QStringLiteral("next.mp3"))});
+        runQueuedDrop(window->List1);
+        QCOMPARE(window->List1->ListCount(), before + 1);
+        QCOMPARE(window->List1->List(before), at(QStringLiteral("next.mp3")));
+        QCOMPARE(int(fake->messages.size()), messages);
+    }
+
+  private slots:
+    void init() {
+        testenv::FreshSettingsFile();
+        ListModified = kFalse;
+        ImportCancelled = kFalse;
+        fake = std::make_unique<FakeDesktop>();
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        window = std::make_unique<Main>();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void cleanup() {
+        window.reset();
+        fake.reset();
+        dir.reset();
+        platform::FileChannel::One().Abandon();
+    }
+
+    // Bad content: what reaches the list, and whether the invalid-file message comes. "%D/"
+    // stands for the playlist's folder. The drop is before.mp3, the playlist, after.mp3.
+    void badContent_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<bool>("invalidFile");
+
+        const QString a = QStringLiteral("/m/a.mp3");
+        QTest::newRow("binary data with NUL bytes")
+            << bytesOf("\x00\x00\r\n/m/a.mp3\r\n\xff\xfe\x00\x01\r\n/m/\x00.mp3")
+            << QStringList{a, QStringLiteral("/m/") + QChar(0) + QStringLiteral(".mp3")} << false;
+        QTest::newRow("a lone CR") << QByteArray("\r") << QStringList{} << false;
+        QTest::newRow("CRs only") << QByteArray("\r\r\r\r") << QStringList{} << false;
+        QTest::newRow("invalid UTF-8, read as code page 932")
+            << QByteArray("/m/\xc3\x28.mp3\r\n") << QStringList{QStringLiteral("/m/ﾃ(.mp3")} << false;
+        QTest::newRow("UTF-8 cut off at the end")
+            << QByteArray("/m/a.mp3\r\n/m/\xe9\x9f") << QStringList{a, QStringLiteral("/m/髻")} << false;
+        QTest::newRow("code page 932 lead byte at the very end")
+            << QByteArray("/m/a.mp3\r\n/m/b\x81") << QStringList{a, QStringLiteral("/m/b\x1a")} << false;
+        QTest::newRow("mixed UTF-8 and code page 932: the file reads as code page 932")
+            << QByteArray("/m/\x89\xb9\x8a\x79.mp3\r\n/m/\xe9\x9f\xb3.mp3\r\n")
+            << QStringList{QStringLiteral("/m/音楽.mp3"), QStringLiteral("/m/髻ｳ.mp3")} << false;
+        QTest::newRow("byte-order mark, kept")
+            << QByteArray("\xef\xbb\xbf/m/a.mp3\r\n/m/b.mp3")
+            << QStringList{QStringLiteral("%D/\ufeff/m/a.mp3"), QStringLiteral("/m/b.mp3")} << false;
+        QTest::newRow("a 50 MB line, absolute")
+            << QByteArray("/m/" + k50MB + ".mp3\r\n")
+            << QStringList{QStringLiteral("/m/") + QString::fromLatin1(k50MB) + QStringLiteral(".mp3")}
+            << false;
+        QTest::newRow("a 50 MB line, relative, no line end")
+            << QByteArray("sub/" + k50MB)
+            << QStringList{QStringLiteral("%D/sub/") + QString::fromLatin1(k50MB)} << false;
+        QTest::newRow("32767 lines") << manyLines(32767) << manyEntries(32767) << false;
+        QTest::newRow("32768 lines") << manyLines(32768) << QStringList{} << true;
+        QTest::newRow("empty file") << QByteArray() << QStringList{} << true;
+    }
+    void badContent() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, entries);
+        QFETCH(bool, invalidFile);
+        const QString playlist = at(QStringLiteral("x.m3u"));
+        QVERIFY(faults::WriteAll(playlist, bytes));
+        for (QString& entry : entries)
+            entry.replace(QStringLiteral("%D/"), dir->path() + QLatin1Char('/'));
+        // Large playlists alone: one more entry would not fit into the list.
+        const bool alone = entries.size() >= kMaxListEntries - 1 || bytes.size() > 100000;
+        QStringList dropped{at(QStringLiteral("before.mp3")), playlist, at(QStringLiteral("after.mp3"))};
+        if (alone)
+            dropped = QStringList{playlist};
+
+        sendDrop(window->List1, dropped);
+        runQueuedDrop(window->List1);
+
+        QStringList expected = entries;
+        if (!alone) {
+            expected.prepend(dropped.first());
+            if (!invalidFile)
+                expected.append(dropped.last());
+        }
+        const QStringList got = entriesOf(*window->List1);
+        QCOMPARE(got.size(), expected.size());
+        if (bytes.size() < 1000)
+            QCOMPARE(got, expected);
+        QVERIFY(got == expected); // not QCOMPARE: a 50 MB entry would be printed
+        QCOMPARE(window->List1->SelCount(), int(expected.size()));
+        QCOMPARE(messageTitles(), invalidFile ? QStringList{texts::kInvalidFileTitle} : QStringList{});
+        if (invalidFile)
+            QCOMPARE(fake->messages.first().text, texts::kInvalidFileMessage);
+        QVERIFY(faults::ReadAll(playlist) == bytes); // the program never writes a dropped playlist
+        verifyDropEnded();
+
+        // What the user sees next: the window drawn, and a display tick with the count and the
+        // current entry's file name in the title strip.
+        window->grab();
+        window->Timer1_Timer();
+        QCOMPARE(window->Label2->text(), QString::number(expected.size()));
+        const QString current = window->List1->Text();
+        const auto& printed = window->Pic->PrintedSinceClear();
+        QCOMPARE(int(printed.size()), 1);
+        QVERIFY(printed.front().text == current.mid(current.lastIndexOf(QLatin1Char('/')) + 1));
+
+        if (expected.size() < kMaxListEntries)
+            verifyNextDropWorks();
+    }
+
+    // Playlists that cannot be read: each brings the invalid-file message at once, nothing of it
+    // is appended, the entry before it stays and the rest of the drop is not processed.
+    void unreadable_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("removed between the drop and the read") << "removed";
+        QTest::newRow("made unreadable between the drop and the read") << "unreadable";
+        QTest::newRow("a folder") << "folder";
+#ifdef Q_OS_UNIX
+        QTest::newRow("a named pipe") << "fifo";
+        QTest::newRow("a device (link to /dev/zero)") << "device";
+        QTest::newRow("a device node") << "node";
+        QTest::newRow("a link to nothing") << "dangling";
+#endif
+    }
+    void unreadable() {
+        QFETCH(QString, kind);
+        const QString playlist = at(QStringLiteral("x.m3u"));
+        if (kind == QLatin1String("removed") || kind == QLatin1String("unreadable"))
+            QVERIFY(faults::WriteAll(playlist, "/m/a.mp3\r\n"));
+        if (kind == QLatin1String("unreadable") && faults::RunningAsRoot())
+            QSKIP("root reads files whatever their permissions (the removed and special-file rows cover it)");
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(playlist));
+#ifdef Q_OS_UNIX
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(playlist).constData(), 0600), 0);
+        if (kind == QLatin1String("device"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), playlist));
+        if (kind == QLatin1String("node")) {
+            if (::mknod(QFile::encodeName(playlist).constData(), S_IFCHR | 0600, makedev(1, 5)) != 0)
+                QSKIP("no device node can be made here (needs root)");
+        }
+        if (kind == QLatin1String("dangling"))
+            QVERIFY(QFile::link(at(QStringLiteral("nowhere.m3u")), playlist));
+#endif
+        const QStringList dropped{at(QStringLiteral("before.mp3")), playlist,
+                                  at(QStringLiteral("after.mp3"))};
+        sendDrop(window->List1, dropped);
+        // The drop event has returned; the file changes before the processing reads it.
+        if (kind == QLatin1String("removed"))
+            QVERIFY(QFile::remove(playlist));
+        if (kind == QLatin1String("unreadable"))
+            QVERIFY(QFile::setPermissions(playlist, QFileDevice::Permissions()));
+        QElapsedTimer clock;
+        clock.start();
+        runQueuedDrop(window->List1);
+        QVERIFY2(clock.elapsed() < 5000, "the drop did not end at once");
+
+        QCOMPARE(entriesOf(*window->List1), QStringList{dropped.first()});
+        QCOMPARE(window->List1->SelCount(), 1);
+        QCOMPARE(messageTitles(), QStringList{texts::kInvalidFileTitle});
+        QCOMPARE(fake->messages.first().text, texts::kInvalidFileMessage);
+        verifyDropEnded();
+        verifyNextDropWorks();
+    }
+
+    // A playlist that is rewritten while it is read (a player still saving it): the counting
+    // pass sees one content and the reading pass another. Whatever it finds, the drop ends
+    // normally or with the invalid-file message, and never shows a share of 0 lines.
+    void changesWhileRead_data() {
+        QTest::addColumn<QByteArray>("counted");
+        QTest::addColumn<QByteArray>("read");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<bool>("invalidFile");
+        QTest::newRow("empty, then two lines") << QByteArray() << QByteArray("/m/a.mp3\r\n/m/b.mp3\r\n")
+                                               << QStringList{QStringLiteral("/m/a.mp3")} << true;
+        QTest::newRow("three lines, then empty")
+            << QByteArray("/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n") << QByteArray() << QStringList{} << true;
+        QTest::newRow("one line, then three")
+            << QByteArray("/m/a.mp3\r\n") << QByteArray("/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n")
+            << QStringList{QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3"), QStringLiteral("/m/c.mp3")}
+            << false;
+        QTest::newRow("32767 lines, then 32768")
+            << manyLines(32767) << manyLines(32768) << manyEntries(32767) << true;
+    }
+    void changesWhileRead() {
+        QFETCH(QByteArray, counted);
+        QFETCH(QByteArray, read);
+        QFETCH(QStringList, entries);
+        QFETCH(bool, invalidFile);
+        const QString playlist = at(QStringLiteral("x.m3u"));
+        QVERIFY(faults::WriteAll(playlist, counted));
+        // The counting pass has taken the file in whole when it first pumps events.
+        bool rewritten = false;
+        QTimer::singleShot(0, window.get(), [&] { rewritten = faults::WriteAll(playlist, read); });
+        window->List1_OLEDragDrop({playlist});
+        QVERIFY(rewritten);
+        QVERIFY(entriesOf(*window->List1) == entries);
+        if (entries.size() == kMaxListEntries) // the 32768th line finds the list full
+            QCOMPARE(messageTitles(), QStringList{texts::kListFullTitle});
+        else
+            QCOMPARE(messageTitles(), invalidFile ? QStringList{texts::kInvalidFileTitle} : QStringList{});
+        verifyDropEnded();
+    }
+};
+
+LYSTREL_TEST_MAIN(TestPlaylistFaults)
+#include "tst_playlist_faults.moc"

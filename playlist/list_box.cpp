@@ -21,16 +21,20 @@ int PlaylistModel::rowCount(const QModelIndex& parent) const {
 QVariant PlaylistModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    if (role == Qt::DisplayRole) {
-        // Shown up to a length no path reaches: laying out millions of characters (one line of
-        // a broken playlist) took seconds at every paint. The entry itself stays whole.
-        constexpr qsizetype kShownCharacters = 4096;
-        const QString& entry = at(index.row());
-        if (entry.size() > kShownCharacters)
-            return QString(entry.left(kShownCharacters) + QChar(0x2026));
-        return entry;
-    }
+    if (role == Qt::DisplayRole)
+        return DisplayText(at(index.row()));
     return {};
+}
+
+QString PlaylistModel::DisplayText(const QString& entry) {
+    // Shown up to a length no path reaches: laying out millions of characters (one line of a
+    // broken playlist) took seconds at every paint.
+    if (entry.size() <= kDisplayLimit)
+        return entry;
+    qsizetype cut = kDisplayLimit;
+    if (entry.at(cut - 1).isHighSurrogate())
+        --cut; // never half a character
+    return entry.left(cut) + QChar(0x2026);
 }
 
 Qt::ItemFlags PlaylistModel::flags(const QModelIndex& index) const {

@@ -19,7 +19,14 @@ class PlaylistModel : public QAbstractListModel {
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
 
     int count() const { return int(entries_.size()); }
+    // The entry exactly as it was added.
     const QString& at(int row) const { return entries_[size_t(row)]; }
+
+    // What the view shows of an entry: the entry itself, or its first kDisplayLimit characters
+    // and "…" for an entry far wider than the list (laying out a text of millions of characters
+    // takes seconds at every paint). The entry itself is never shortened.
+    static constexpr qsizetype kDisplayLimit = 4096;
+    static QString DisplayText(const QString& entry);
     void append(const QString& entry);
     // Removes every row whose flag is set, in one pass over the entries; one model reset, since
     // a removal per row (or per run of rows) is quadratic on a full list.

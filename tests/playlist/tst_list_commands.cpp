@@ -99,6 +99,27 @@ class TestListCommands : public QObject {
         QCOMPARE(model.rowCount(), 2);
     }
 
+    // An entry far wider than the list is shown cut, never a surrogate pair halved; the entry
+    // itself stays whole.
+    void longEntryShownCut() {
+        const qsizetype limit = PlaylistModel::kDisplayLimit;
+        const QString longEntry = QStringLiteral("/m/") + QString(limit * 10, QLatin1Char('a'));
+        QString surrogateAtCut =
+            QString(limit - 1, QLatin1Char('b')) + QStringLiteral("\U0001F3B5") + QStringLiteral("tail");
+        fill({longEntry, surrogateAtCut, QString(limit, QLatin1Char('c'))});
+        const QAbstractItemModel* model = main_->List1->model();
+        QCOMPARE(main_->List1->List(0), longEntry);
+        const QString shown = model->data(model->index(0, 0)).toString();
+        QCOMPARE(shown.size(), limit + 1);
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QVERIFY(longEntry.startsWith(shown.chopped(1)));
+        QCOMPARE(model->data(model->index(1, 0)).toString(),
+                 QString(limit - 1, QLatin1Char('b')) + QChar(0x2026));
+        QCOMPARE(model->data(model->index(2, 0)).toString(),
+                 QString(limit, QLatin1Char('c'))); // at the limit: whole
+        QCOMPARE(main_->List1->List(1), surrogateAtCut);
+    }
+
     // 削除 removes exactly the selected entries, made with the mouse as a user makes them; the
     // current entry is then the one standing at its old index, or the last one, or none.
     void deleteSelected_data() {

@@ -89,6 +89,13 @@ class TestFileChannel : public QObject {
         // One invalid sequence decides for the whole file, valid UTF-8 parts included.
         QTest::newRow("invalid UTF-8") << QByteArray("\xE9\x9F\xB3\r\n\x82\xA0\r\n")
                                        << QStringList{QStringLiteral("髻ｳ"), QStringLiteral("あ")};
+        // A code page 932 lead byte with nothing behind it is kept as U+001A, not dropped.
+        QTest::newRow("932 lead byte at the end")
+            << QByteArray("\x82\xA0\r\nb\x81")
+            << QStringList{QStringLiteral("あ"), QStringLiteral("b\u001A")};
+        QTest::newRow("932 lead byte before a line end")
+            << QByteArray("a\x81\r\n\x82\xA0")
+            << QStringList{QStringLiteral("a\u001A"), QStringLiteral("あ")};
         // A sequence cut off at the end is an error too (Qt would drop it silently).
         QTest::newRow("UTF-8 cut off at the end")
             << QByteArray("a\r\n\xE3\x81") << QStringList{"a", QStringLiteral("縺")};

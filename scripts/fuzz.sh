@@ -70,7 +70,7 @@ fi
 cd "$build_dir"
 set +e
 # shellcheck disable=SC2086
-./fuzz/fuzz_playlist_reader -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+"$build_dir/fuzz/fuzz_playlist_reader" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
     -max_len="${FUZZ_MAX_LEN:-65536}" $fork \
     -dict="$here/fuzz/playlist.dict" -artifact_prefix="$artifacts/" -print_final_stats=1 \
     "$corpus" "$here/fuzz/corpus" 2>"$build_dir/fuzz-last.log"

@@ -2,7 +2,9 @@
 // original program's store kept its values; elsewhere an INI file in the user's config folder.
 #include "platform/settings_backend.h"
 
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QVariant>
 
@@ -10,7 +12,14 @@ namespace platform {
 
 namespace {
 const QString kSection = QStringLiteral("Propaty");
+
+// A settings file that is there but no regular file (a named pipe, a device): reading it would
+// block for ever or never end. The store then runs on the defaults, in memory only.
+bool isSpecialFile(const QString& path) {
+    const QFileInfo info(path); // follows links
+    return info.exists() && !info.isFile() && !info.isDir();
 }
+} // namespace
 
 SettingsBackend& SettingsBackend::instance() {
     static SettingsBackend backend;
@@ -23,15 +32,22 @@ SettingsBackend::~SettingsBackend() = default;
 QSettings& SettingsBackend::settings() {
     if (!settings_) {
         if (!iniPath_.isEmpty()) {
-            settings_ = std::make_unique<QSettings>(iniPath_, QSettings::IniFormat);
+            settings_ = std::make_unique<QSettings>(isSpecialFile(iniPath_) ? QString() : iniPath_,
+                                                    QSettings::IniFormat);
         } else {
 #ifdef Q_OS_WIN
             settings_ = std::make_unique<QSettings>(
                 QStringLiteral("HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Lystrel"),
                 QSettings::NativeFormat);
 #else
-            settings_ = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                    QStringLiteral("Lystrel"), QStringLiteral("Lystrel"));
+            // The user's file and the folder-wide one that QSettings reads behind it.
+            const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+            if (isSpecialFile(config + QStringLiteral("/Lystrel/Lystrel.ini")) ||
+                isSpecialFile(config + QStringLiteral("/Lystrel.ini")))
+                settings_ = std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+            else
+                settings_ = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                                        QStringLiteral("Lystrel"), QStringLiteral("Lystrel"));
 #endif
         }
     }

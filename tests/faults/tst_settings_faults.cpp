@@ -1,0 +1,284 @@
+// The fault table of the settings store: texts the program never writes, an empty font name, a
+// very long extension list, and a settings file that cannot be read or written or is no INI
+// file. Whatever the store holds, the program starts on the defaults of what does not convert,
+// draws its windows and says nothing; no setting it did not change is lost.
+#include "app/main_window.h"
+#include "app/title_strip.h"
+#include "faults/fault_support.h"
+#include "platform/settings_backend.h"
+#include "platform/topmost.h"
+#include "playlist/list_box.h"
+#include "playlist/shared.h"
+#include "settings/settings_window.h"
+#include "settings/store.h"
+#include "support/fake_desktop.h"
+#include "support/test_main.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+const char* const kAllKeys[] = {
+    "ListBGColor", "ListFont",     "ListFontSize", "ListFontColor", "ListFontBold", "ListFontItalic",
+    "PicFontSize", "PicFontColor", "PicBGColor",   "PicFont",       "PicFontBold",  "PicFontItalic",
+    "DelDir",      "FullPath",     "OptionCheck2", "ExText",        "ShowFront"};
+
+QString stored(const char* key) {
+    return platform::SettingsBackend::instance().read(QString::fromLatin1(key), QStringLiteral("<missing>"));
+}
+
+} // namespace
+
+class TestSettingsFaults : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeDesktop> fake;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    // Starts the main window on the store as it stands, as the program does.
+    std::unique_ptr<Main> startUp() {
+        auto window = std::make_unique<Main>();
+        window->Form_Load();
+        return window;
+    }
+    // The user sees the windows drawn and no message; nothing ended the program.
+    void verifyRunsQuietly(Main& window) {
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.grab().isNull());
+        window.Timer1_Timer();
+        QVERIFY(fake->messages.isEmpty());
+        QCOMPARE(fake->ends, 0);
+    }
+    // Opens the settings window, looks at it and leaves it with Cancel.
+    Form2* openSettings(Main& window) {
+        Form2* form = Form2::Load(window);
+        if (form && form->grab().isNull())
+            return nullptr;
+        return form;
+    }
+
+  private slots:
+    void init() {
+        testenv::FreshSettingsFile();
+        fake = std::make_unique<FakeDesktop>();
+        dir = std::make_unique<QTemporaryDir>();
+        ListModified = kFalse;
+    }
+    void cleanup() {
+        fake.reset();
+        dir.reset();
+        ListModified = kFalse;
+        testenv::FreshSettingsFile();
+    }
+
+    // One text in every key at once.
+    void everyKeyHolds_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("sizeConverts");   // a font size the program takes
+        QTest::addColumn<bool>("colourConverts"); // a colour the program takes
+        QTest::addColumn<bool>("truth");          // what the truth values read as
+
+        QTest::newRow("abc") << "abc" << false << false << false;
+        QTest::newRow("-5") << "-5" << false << true << true;
+        QTest::newRow("0") << "0" << false << true << false;
+        QTest::newRow("1e9") << "1e9" << false << false << true;
+        QTest::newRow("NaN") << "NaN" << false << false << false;
+        QTest::newRow("maybe") << "maybe" << false << false << false;
+        QTest::newRow("x") << "x" << false << false << false;
+        QTest::newRow("empty") << "" << false << false << false;
+        QTest::newRow("inf") << "inf" << false << false << false;
+        QTest::newRow("tiny size 1e-30") << "1e-30" << true << false << true;
+        QTest::newRow("largest size 1638") << "1638" << true << true << true;
+        QTest::newRow("colour past 32 bits") << "4294967296" << false << false << true;
+        QTest::newRow("a list (commas)") << "1, 2, 3" << false << false << false;
+        QTest::newRow("NUL character") << QString(QChar(0)) << false << false << false;
+        QTest::newRow("100,000 characters") << QString(100000, QLatin1Char('9')) << false << false << false;
+    }
+    void everyKeyHolds() {
+        QFETCH(QString, text);
+        QFETCH(bool, sizeConverts);
+        QFETCH(bool, colourConverts);
+        QFETCH(bool, truth);
+        for (const char* key : kAllKeys)
+            platform::SettingsBackend::instance().write(QString::fromLatin1(key), text);
+
+        auto window = startUp();
+        verifyRunsQuietly(*window);
+        if (!sizeConverts) {
+            QCOMPARE(window->List1->FontSize(), 11.0f);
+            QCOMPARE(window->Pic->FontSize(), 16.0f);
+        }
+        if (!colourConverts) {
+            QCOMPARE(window->List1->BackColor(), qint32(0x80000009u));
+            QCOMPARE(window->List1->ForeColor(), qint32(0x80000007u));
+            QCOMPARE(window->Pic->BackColor(), qint32(0x80000009u));
+            QCOMPARE(window->Pic->ForeColor(), qint32(0x80000007u));
+        }
+        QCOMPARE(window->List1->FontBold(), truth);
+        QCOMPARE(window->Pic->FontItalic(), truth);
+        QVERIFY(!platform::IsTopmost(window.get())); // ShowFront makes a window topmost only at 1
+
+        // The settings window opens on the same store and Cancel writes nothing.
+        Form2* form = openSettings(*window);
+        QVERIFY(form);
+        QCOMPARE(form->Option2->isChecked(), truth);
+        QVERIFY(!form->ShowFront->isChecked());
+        QCOMPARE(form->ExTextText(), text);
+        form->Command2_Click();
+        QVERIFY(fake->messages.isEmpty());
+
+        // Reading rewrote nothing: every key still holds the text.
+        for (const char* key : kAllKeys)
+            QVERIFY2(stored(key) == text, key);
+    }
+
+    // An empty font name: the list and strip draw in the default face, and the name comes back
+    // unchanged at close.
+    void emptyFontName() {
+        settings::Write(settings::key::ListFont, QString());
+        settings::Write(settings::key::PicFont, QString());
+        auto window = startUp();
+        verifyRunsQuietly(*window);
+        QCOMPARE(window->List1->FontName(), QString());
+        QCOMPARE(window->Pic->FontName(), QString());
+        qint16 cancel = 0;
+        window->Form_Unload(cancel);
+        QCOMPARE(stored("ListFont"), QString());
+        QCOMPARE(stored("PicFont"), QString());
+    }
+
+    // An extension list of 100,000 characters: drops still find the word at its end, the
+    // settings window shows all of it and its OK stores all of it.
+    void longExtensionList() {
+        QString list;
+        while (list.size() < 100000 - 4)
+            list += QStringLiteral("x ");
+        list += QStringLiteral("mp3 ");
+        QCOMPARE(list.size(), 100000);
+        settings::Write(settings::key::ExTextForDrop, list);
+
+        auto window = startUp();
+        const QString dropped = dir->filePath(QStringLiteral("a.mp3"));
+        window->List1_OLEDragDrop({dropped, dir->filePath(QStringLiteral("b.wav"))});
+        QCOMPARE(window->List1->ListCount(), 1);
+        QCOMPARE(window->List1->List(0), dropped);
+        verifyRunsQuietly(*window);
+
+        Form2* form = openSettings(*window);
+        QVERIFY(form);
+        QCOMPARE(form->ExTextText(), list);
+        form->Command1_Click();
+        QCOMPARE(stored("ExText"), list);
+    }
+
+    // The settings file itself is at fault. The program runs on the defaults of what it cannot
+    // read and says nothing (the store's failures are never examined); the file is not harmed.
+    void settingsFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("unreadable (permissions)") << "unreadable";
+        QTest::newRow("a folder") << "folder";
+#ifdef Q_OS_UNIX
+        QTest::newRow("a named pipe") << "fifo";
+        QTest::newRow("a link to /dev/zero") << "device";
+#endif
+        QTest::newRow("unwritable (read-only mount)") << "readOnlyMount";
+        QTest::newRow("on a full disk") << "fullDisk";
+        QTest::newRow("not an INI file (binary)") << "binary";
+        QTest::newRow("not an INI file (text)") << "text";
+        QTest::newRow("an INI file with broken lines") << "broken";
+    }
+    void settingsFile() {
+        QFETCH(QString, kind);
+        QString ini = dir->filePath(QStringLiteral("Lystrel.ini"));
+        const QByteArray good = "[Propaty]\nListFont=Stored Face\nListFontSize=15.75\nExText=ogg \n";
+        std::unique_ptr<faults::ScratchMount> mount;
+        bool storedSurvives = false; // the stored values are read
+        if (kind == QLatin1String("unreadable")) {
+            if (faults::RunningAsRoot())
+                QSKIP("root reads files whatever their permissions (the folder and pipe rows cover it)");
+            QVERIFY(faults::WriteAll(ini, good));
+            QVERIFY(QFile::setPermissions(ini, QFileDevice::Permissions()));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(ini));
+#ifdef Q_OS_UNIX
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+        } else if (kind == QLatin1String("device")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), ini));
+#endif
+        } else if (kind == QLatin1String("readOnlyMount") || kind == QLatin1String("fullDisk")) {
+            mount = std::make_unique<faults::ScratchMount>(dir->filePath(QStringLiteral("mnt")), "size=64k");
+            if (!mount->mounted())
+                QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + mount->error()));
+            ini = mount->path(QStringLiteral("Lystrel.ini"));
+            QVERIFY(faults::WriteAll(ini, good));
+            QVERIFY(kind == QLatin1String("fullDisk") ? mount->Fill() : mount->MakeReadOnly());
+            storedSurvives = true;
+        } else if (kind == QLatin1String("binary")) {
+            QByteArray junk;
+            for (int i = 0; i < 4096; ++i)
+                junk += char((i * 7919) & 0xFF);
+            QVERIFY(faults::WriteAll(ini, junk));
+        } else if (kind == QLatin1String("text")) {
+            QVERIFY(faults::WriteAll(ini, "{\"ListFont\": \"json, not ini\"}\n<xml/>\n"));
+        } else if (kind == QLatin1String("broken")) {
+            QVERIFY(faults::WriteAll(ini, "[Propaty\n=\n\x01\x02\n" + good + "ListFontColor\n[[[]]]\n"));
+            storedSurvives = true;
+        }
+        const QByteArray before = QFileInfo(ini).isFile() ? faults::ReadAll(ini) : QByteArray();
+        platform::SettingsBackend::instance().useFile(ini);
+
+        auto window = startUp();
+        verifyRunsQuietly(*window);
+        if (storedSurvives) {
+            QCOMPARE(window->List1->FontName(), QStringLiteral("Stored Face"));
+            QCOMPARE(window->List1->FontSize(), 15.75f);
+        } else {
+            QCOMPARE(window->List1->FontName(), QStringLiteral("ＭＳ Ｐゴシック"));
+            QCOMPARE(window->List1->FontSize(), 11.0f);
+        }
+        const QString dropped = dir->filePath(QStringLiteral("a.mp3"));
+        window->List1_OLEDragDrop({dropped});
+        QCOMPARE(window->List1->ListCount(), storedSurvives ? 0 : 1); // "ogg " lists no mp3
+
+        Form2* form = openSettings(*window);
+        QVERIFY(form);
+        form->Command1_Click(); // OK: four writes the store cannot keep, unexamined
+        qint16 cancel = 0;
+        window->Form_Unload(cancel); // the close's writes, then the store reaches the disk
+        platform::SettingsBackend::instance().sync();
+        QVERIFY(fake->messages.isEmpty());
+
+        if (kind == QLatin1String("readOnlyMount") || kind == QLatin1String("fullDisk"))
+            QCOMPARE(faults::ReadAll(ini), before); // the old settings are all still there
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QFileInfo(ini).isDir());
+#ifdef Q_OS_UNIX
+        if (kind == QLatin1String("fifo")) {
+            struct stat st {};
+            QVERIFY(::lstat(QFile::encodeName(ini).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        }
+#endif
+        if (kind == QLatin1String("broken")) {
+            // The next start reads what this one kept.
+            platform::SettingsBackend::instance().useFile(ini);
+            QCOMPARE(stored("ListFont"), QStringLiteral("Stored Face"));
+            QCOMPARE(stored("ExText"), QStringLiteral("ogg "));
+        }
+        platform::SettingsBackend::instance().useFile(testenv::FreshSettingsFile());
+    }
+};
+
+LYSTREL_TEST_MAIN(TestSettingsFaults)
+#include "tst_settings_faults.moc"

@@ -3,9 +3,9 @@
 #include "playlist/drop_processing.h"
 
 #include "platform/desktop.h"
-#include "platform/events.h"
 #include "platform/file_channel.h"
 #include "platform/text_ops.h"
+#include "playlist/event_pump.h"
 #include "playlist/importer.h"
 #include "playlist/list_box.h"
 #include "playlist/main_host.h"
@@ -35,7 +35,7 @@ DropEnd walkDrop(MainHost& host, const QStringList& paths) {
     list.BeginSelectionBatch();
     const int count = list.ListCount();
     for (int i = 0; i < count; ++i) {
-        platform::DoEvents();
+        PumpEvents();
         list.SetSelected(i, false);
     }
 
@@ -123,7 +123,7 @@ qint16 IsListedExtension(const QString& list, const QString& word, const QString
     qsizetype start = 0; // 0-based start of the word being read
     qsizetype characters = 0;
     for (qsizetype i = 0; i < list.size(); ++i) {
-        platform::DoEvents();
+        PumpEvents();
         ++characters;
         if (separator.size() == 1 && list.at(i) == separator.at(0)) {
             if (QStringView(list).mid(start, characters - 1) == word)

@@ -1,10 +1,10 @@
 // The importer: a counting pass, then a reading pass that appends the entries.
 #include "playlist/importer.h"
 
-#include "platform/events.h"
 #include "platform/file_channel.h"
 #include "platform/paths.h"
 #include "platform/text_ops.h"
+#include "playlist/event_pump.h"
 #include "playlist/list_box.h"
 #include "playlist/main_host.h"
 #include "playlist/shared.h"
@@ -30,7 +30,7 @@ qsizetype FolderSearch(const QString& playlistPath, qsizetype lineLength) {
     const QStringView path(playlistPath);
     const qsizetype n = path.size();
     for (qsizetype i = 1; i <= lineLength; ++i) {
-        platform::DoEvents();
+        PumpEvents();
         // The last i characters (the whole path once i passes its length).
         if (platform::MatchesPattern(path.right(i), pattern))
             return qMax<qsizetype>(0, n - i + 1);
@@ -49,7 +49,7 @@ bool ImportPlaylist(const QString& path, ListBox& list, ProgressView& progress) 
     int lineCount = 0;
     QString line;
     for (;;) {
-        platform::DoEvents();
+        PumpEvents();
         if (channel.Eof())
             break;
         channel.LineInput(line);
@@ -74,7 +74,7 @@ bool ImportPlaylist(const QString& path, ListBox& list, ProgressView& progress) 
         line = platform::TrimSpaces(line);
         if (!line.startsWith(QLatin1Char('#'))) {
             if (platform::IsAbsoluteEntry(line)) {
-                platform::DoEvents();
+                PumpEvents();
                 appendSelected(list, line);
             } else {
                 const qsizetype folder = FolderSearch(path, line.size());

@@ -57,12 +57,19 @@ void ProgressBarControl::SetValue(float value) {
 void ProgressBarControl::SetMax(float max) {
     max_ = max;
     setRange(0, std::max(1, barSteps(max)));
+    shownPixel_ = -1;
     showValue();
 }
 
 void ProgressBarControl::showValue() {
-    // QProgressBar repaints only when the bar grows by a visible amount.
-    setValue(std::min(barSteps(value_), maximum()));
+    // QProgressBar::setValue formats its text and raises an accessibility event at every call:
+    // the bar is only told when it would grow or shrink by a pixel, and at its ends.
+    const int steps = std::min(barSteps(value_), maximum());
+    const int pixel = int(qint64(steps) * std::max(1, width()) / std::max(1, maximum()));
+    if (steps != value() && (pixel != shownPixel_ || steps == 0 || steps == maximum())) {
+        setValue(steps);
+        shownPixel_ = pixel;
+    }
 }
 
 // ---- Form3 -----------------------------------------------------------------------------------

@@ -27,6 +27,7 @@ class ProgressBarControl final : public QProgressBar {
     void showValue();
     float value_ = 0.0f;
     float max_ = 100.0f;
+    int shownPixel_ = 0;
 };
 
 class Form3 final : public QWidget {

@@ -69,6 +69,10 @@ void ProgressBarControl::showValue() {
     if (steps != value() && (pixel != shownPixel_ || steps == 0 || steps == maximum())) {
         setValue(steps);
         shownPixel_ = pixel;
+        // QProgressBar repaints only once it has grown by a whole chunk since its last paint,
+        // and the label over its lower edge repaints it every per cent: left to itself the bar
+        // would never show its progress. The update is drawn at the next pump.
+        update();
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <memory>
 
@@ -126,6 +127,30 @@ class TestProgressWindow : public QObject {
         QCOMPARE(form->ProgBar->value(), 0);
         QCOMPARE(form->perc->text(), QStringLiteral("0%"));
         QCOMPARE(form->ProgBar->Max(), 32767.0f); // the reset leaves the maximum
+    }
+
+    // What stands on the screen (grabbed from the screen, not a fresh rendering) follows the bar
+    // while the label over its lower edge changes every per cent.
+    void barShownAsItAdvances() {
+        host_->Reset();
+        host_->Show();
+        Form3* form = loaded();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        const int lines = 32767;
+        host_->SetMax(float(lines));
+        const QPoint inFirstHalf(40, 8);
+        QApplication::processEvents();
+        const auto onScreen = [form] { return form->screen()->grabWindow(form->winId()).toImage(); };
+        const QRgb empty = onScreen().pixel(inFirstHalf);
+        for (int i = 0; i < lines / 2; ++i) {
+            host_->SetPercText(QString::number(i * 100 / lines) + QLatin1Char('%'));
+            host_->SetValue(float(i + 1));
+            QCoreApplication::sendPostedEvents();
+        }
+        QApplication::processEvents();
+        const QImage shown = onScreen();
+        QVERIFY(shown.pixel(inFirstHalf) != empty);
+        QCOMPARE(shown.pixel(inFirstHalf), form->grab().toImage().pixel(inFirstHalf));
     }
 
     // 中止 sets the flag and does nothing else.

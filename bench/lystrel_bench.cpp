@@ -413,7 +413,17 @@ class Bench {
 
 } // namespace
 
+// The offscreen platform says at every show of a window that it cannot raise it.
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (message.contains(QLatin1String("does not support raise()")))
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    if (type == QtFatalMsg)
+        std::abort();
+}
+
 int main(int argc, char** argv) {
+    qInstallMessageHandler(quietMessages);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int reps = 7;

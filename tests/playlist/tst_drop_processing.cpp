@@ -181,11 +181,12 @@ class TestDropProcessing : public QObject {
     // Pending events are handled while the list is read, one pump per character examined.
     void isListedExtensionPumps() {
         int handled = 0;
-        QTimer::singleShot(0, [&] { ++handled; });
+        QObject scope; // the second call pumps nothing: its timer must not outlive this test
+        QTimer::singleShot(0, &scope, [&] { ++handled; });
         QCOMPARE(IsListedExtension(QStringLiteral("mp3 "), QStringLiteral("mp3"), QStringLiteral(" ")),
                  kTrue);
         QCOMPARE(handled, 1);
-        QTimer::singleShot(0, [&] { ++handled; });
+        QTimer::singleShot(0, &scope, [&] { ++handled; });
         QCOMPARE(IsListedExtension(QString(), QStringLiteral("mp3"), QStringLiteral(" ")), kFalse);
         QCOMPARE(handled, 1); // an empty list examines nothing, and pumps nothing
     }

@@ -7,8 +7,10 @@
 #include "resources/texts.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cmath>
 
@@ -119,6 +121,24 @@ void Form3::Form_Load() {
 void Form3::Canbtm_Click() {
     // The importer sees it before it reads its next line.
     ImportCancelled = kTrue;
+}
+
+bool Form3::event(QEvent* event) {
+    if (event->type() == QEvent::UpdateRequest) {
+        if (sinceDrawn_.isValid() && sinceDrawn_.elapsed() < kFrameIntervalMs) {
+            // The changes stay marked; they are drawn together when the frame is due.
+            if (!drawingDeferred_) {
+                drawingDeferred_ = true;
+                QTimer::singleShot(kFrameIntervalMs - int(sinceDrawn_.elapsed()), this, [this] {
+                    drawingDeferred_ = false;
+                    QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest));
+                });
+            }
+            return true;
+        }
+        sinceDrawn_.start();
+    }
+    return QWidget::event(event);
 }
 
 void Form3::closeEvent(QCloseEvent* event) {

@@ -4,6 +4,7 @@
 
 #include "playlist/main_host.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressBar>
 #include <QWidget>
@@ -50,15 +51,22 @@ class Form3 final : public QWidget {
     // Client area, in twips.
     static constexpr int kClientWidthTwips = 2370;
     static constexpr int kClientHeightTwips = 510;
+    static constexpr int kFrameIntervalMs = 16;
 
   protected:
     // The window has no close box; a close asked for by the window manager is refused, so the
     // import stays in view until it ends (中止 stops it).
     void closeEvent(QCloseEvent* event) override;
+    // Draws at most one frame every kFrameIntervalMs: the label changes a hundred times and the
+    // bar a pixel at a time during an import of a tenth of a second, and every drawing is sent
+    // to the display.
+    bool event(QEvent* event) override;
 
   private:
     void buildLayout();
     QWidget& main_;
+    QElapsedTimer sinceDrawn_;
+    bool drawingDeferred_ = false;
 };
 
 // The progress view over Form3: loads the window on first use, unloads (destroys) it on Unload.

@@ -130,7 +130,8 @@ class TestProgressWindow : public QObject {
     }
 
     // What stands on the screen (grabbed from the screen, not a fresh rendering) follows the bar
-    // while the label over its lower edge changes every per cent.
+    // while the label over its lower edge changes every per cent; frames are drawn at most every
+    // 16 ms, the last changes included.
     void barShownAsItAdvances() {
         host_->Reset();
         host_->Show();
@@ -147,10 +148,9 @@ class TestProgressWindow : public QObject {
             host_->SetValue(float(i + 1));
             QCoreApplication::sendPostedEvents();
         }
-        QApplication::processEvents();
-        const QImage shown = onScreen();
-        QVERIFY(shown.pixel(inFirstHalf) != empty);
-        QCOMPARE(shown.pixel(inFirstHalf), form->grab().toImage().pixel(inFirstHalf));
+        // Drawn within a frame.
+        QTRY_VERIFY(onScreen().pixel(inFirstHalf) != empty);
+        QCOMPARE(onScreen().pixel(inFirstHalf), form->grab().toImage().pixel(inFirstHalf));
     }
 
     // 中止 sets the flag and does nothing else.

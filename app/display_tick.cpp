@@ -47,7 +47,7 @@ void Main::Timer1_Timer() {
         }
     }
 
-    Label2->setText(QString::number(List1->ListCount()));
+    SetCountCaption(QString::number(List1->ListCount()));
     Pic->Cls();
     current = List1->Text();
     Pic->Print(current.right(k));

@@ -13,6 +13,7 @@
 #include "windows/progress_window.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
@@ -100,6 +101,9 @@ void Main::buildLayout() {
     Label2->setFrameShape(QFrame::Box);
     Label2->setFrameShadow(QFrame::Plain);
     Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // No indent inside the border: the widest count, "32767", needs the whole width.
+    Label2->setIndent(1);
+    Label2->setMargin(0);
     Label2->setFont(japaneseFont(Label2->font(), 14.25));
 
     Timer1 = new QTimer(this);
@@ -172,8 +176,25 @@ void Main::Form_Load() {
     Del_One->setFocus();
 }
 
-double Main::LeftTwips() const { return platform::WindowPositionTwips(this).x(); }
-double Main::TopTwips() const { return platform::WindowPositionTwips(this).y(); }
+void Main::SetCountCaption(const QString& text) {
+    // The substitute fonts of this platform are wider than the layout font: a count that would
+    // not fit the label's border is drawn condensed instead of cut off at the left.
+    QFont f = Label2->font();
+    f.setStretch(QFont::Unstretched);
+    const int available = Label2->contentsRect().width() - 2 * Label2->indent();
+    const int needed = QFontMetrics(f).horizontalAdvance(text);
+    if (needed > available && available > 0)
+        f.setStretch(qMax(50, available * 100 / needed));
+    Label2->setFont(f);
+    Label2->setText(text);
+}
+
+double Main::LeftTwips() const {
+    return platform::WindowPositionTwips(this).x();
+}
+double Main::TopTwips() const {
+    return platform::WindowPositionTwips(this).y();
+}
 
 void Main::SetBusyControlsEnabled(bool enabled) {
     List1->setEnabled(enabled);
@@ -190,7 +211,9 @@ void Main::SetTimerEnabled(bool enabled) {
         Timer1->stop();
 }
 
-void Main::closebtm_Click() { close(); }
+void Main::closebtm_Click() {
+    close();
+}
 
 void Main::closeEvent(QCloseEvent* event) {
     qint16 cancel = 0;

@@ -20,7 +20,7 @@ class TitleStrip;
 
 class Main : public QMainWindow, public MainHost {
     Q_OBJECT
-public:
+  public:
     explicit Main(QWidget* parent = nullptr);
     ~Main() override;
 
@@ -66,6 +66,9 @@ public:
     void SetTimerEnabled(bool enabled) override;
     ProgressView& Progress() override { return *progress_; }
 
+    // Shows the entry count in Label2, condensed when the widest counts would not fit.
+    void SetCountCaption(const QString& text);
+
     // The main window's outer edge, in twips.
     double LeftTwips() const;
     double TopTwips() const;
@@ -77,14 +80,14 @@ public:
     static constexpr int kClientWidthTwips = 4335;
     static constexpr int kClientHeightTwips = 4455;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     // A drop anywhere on the window but the list is taken and ignored (main_list_commands.cpp).
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-private:
+  private:
     void buildLayout();
     // Builds the save question and runs its load.
     std::unique_ptr<saved> loadSaveQuestion();

@@ -10,6 +10,7 @@
 #include "support/test_main.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -352,6 +353,14 @@ class TestMainWindow : public QObject {
             window.List1->AddItem(QStringLiteral("/m/%1.mp3").arg(i));
         window.Timer1_Timer();
         QCOMPARE(window.Label2->text(), QStringLiteral("32767"));
+        // The widest count is drawn whole inside the border, not cut off.
+        const QFontMetrics metrics(window.Label2->font());
+        QVERIFY(metrics.horizontalAdvance(window.Label2->text()) <= window.Label2->contentsRect().width());
+        // A short count keeps the layout font as it is.
+        window.List1->Clear();
+        window.Timer1_Timer();
+        QCOMPARE(window.Label2->text(), QStringLiteral("0"));
+        QCOMPARE(window.Label2->font().stretch(), int(QFont::Unstretched));
     }
 
     // A handler pumped inside the walk empties the list or makes the entry shorter: the tick stays

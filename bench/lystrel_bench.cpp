@@ -18,6 +18,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QItemSelection>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -55,7 +56,10 @@ class BenchDesktop final : public platform::Desktop {
     void beep() override {}
     void endProgram() override {}
     void openWithAssociatedApp(QWidget*, const QString&) override {}
-    std::optional<QString> saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    std::optional<QString> saveName; // what the save dialog answers; nothing: cancelled
+    std::optional<QString> saveFileName(QWidget*, const QString&, const QString&) override {
+        return saveName;
+    }
     bool pickFont(QWidget*, platform::FontChoice&) override { return false; }
     bool pickColour(QWidget*, qint32&) override { return false; }
 };
@@ -166,6 +170,9 @@ class Bench {
                 expectSelected(0));
         if (wanted(QStringLiteral("abort_latency")))
             measureAbortLatency();
+        if (wanted(QStringLiteral("save_full")))
+            add(QStringLiteral("save_full"),
+                timeGui([&] { fullListToSave(); }, [&] { main_.Save_playlist->click(); }), expectSaved());
 
         platform::setDesktop(nullptr);
         return report();
@@ -278,6 +285,33 @@ class Bench {
             check();
         }
         return ms;
+    }
+
+    // A full list saved through 保存 over an existing file of the same size (the dialog answers
+    // at once; the time is the writing through file channel 1 and QSaveFile's rename).
+    void fullListToSave() {
+        fill();
+        savePath_ = dir_.filePath(QStringLiteral("saved.m3u"));
+        desktop_.saveName = savePath_;
+        ListModified = kTrue;
+        settle();
+    }
+    std::function<QString()> expectSaved() {
+        return [this] {
+            desktop_.saveName.reset();
+            const qint64 expected = [&] {
+                qint64 bytes = 0;
+                for (int i = 0; i < main_.List1->ListCount(); ++i)
+                    bytes += main_.List1->List(i).toUtf8().size() + 2;
+                return bytes;
+            }();
+            const qint64 written = QFileInfo(savePath_).size();
+            if (written != expected)
+                return QStringLiteral("WRONG: %1 bytes written, expected %2").arg(written).arg(expected);
+            if (ListModified != kFalse)
+                return QStringLiteral("WRONG: the list is still marked as changed");
+            return QString();
+        };
     }
 
     std::function<QString()> expectCount(int count) {
@@ -403,7 +437,7 @@ class Bench {
     QTemporaryDir dir_;
     BenchDesktop desktop_;
     Main main_;
-    QString absPath_, relPath_;
+    QString absPath_, relPath_, savePath_;
     QUrl absUrl_, relUrl_, unlistedUrl_;
     QList<QUrl> fileUrls_;
     std::vector<Result> results_;

@@ -8,7 +8,8 @@
 # missing. The growing corpus is kept in <build>/fuzz-corpus, seeded from fuzz/corpus; a crash,
 # a hang or a failed check leaves its input in <build>/fuzz-artifacts and the script fails.
 # Environment: BUILD_DIR (default: build-fuzz), JOBS (build jobs, default: all cores),
-# FUZZ_MAX_LEN (largest input, default 65536), FUZZ_FORK (parallel fuzzing processes, default 1).
+# FUZZ_MAX_LEN (largest input, default 65536), FUZZ_FORK (parallel fuzzing processes, default 1),
+# FUZZ_LEAKS=1 (check for leaks after every input).
 set -eu
 
 seconds=${1:-}
@@ -56,9 +57,15 @@ artifacts="$build_dir/fuzz-artifacts"
 mkdir -p "$corpus" "$artifacts"
 cp -n "$here"/fuzz/corpus/* "$corpus"/ 2>/dev/null || true
 
-# Leak checking stays on for our code; Qt's offscreen platform keeps a few process-wide objects
-# until exit, which LeakSanitizer would report once at the end of every run.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}"
+# Leak checking is off by default: libFuzzer's check after every input that leaves memory behind
+# cuts the rate from about a hundred inputs a second to about ten. FUZZ_LEAKS=1 turns it on;
+# fuzz/lsan.supp then hides fontconfig's one-time allocations, below Qt (none of ours were found).
+leaks=0
+if [ "${FUZZ_LEAKS:-0}" = 1 ]; then
+    leaks=1
+fi
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=$leaks:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/fuzz/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 export QT_QPA_PLATFORM=offscreen
 

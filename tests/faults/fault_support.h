@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 #endif
@@ -32,6 +33,7 @@ class ScratchMount {
     // options: tmpfs options such as "size=64k" or "nr_inodes=8".
     ScratchMount(const QString& folder, const QByteArray& options) : folder_(folder) {
 #ifdef Q_OS_LINUX
+        privateMounts();
         QDir().mkpath(folder_);
         const QByteArray where = QFile::encodeName(folder_);
         if (::mount("lystrel-fault", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) ==
@@ -100,6 +102,16 @@ class ScratchMount {
     }
 
   private:
+    // Where it can, the test process gets mounts of its own, which nothing outside sees and which
+    // go with the process even when it crashes; otherwise the destructor unmounts.
+    static void privateMounts() {
+#ifdef Q_OS_LINUX
+        static const bool done =
+            ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        Q_UNUSED(done);
+#endif
+    }
+
     QString folder_;
     bool mounted_ = false;
     QString error_;

@@ -279,7 +279,6 @@ void setUp(World& w) {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(w.folder + QStringLiteral("/home")));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(w.folder + QStringLiteral("/runtime")));
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QDir::setCurrent(w.folder + QStringLiteral("/home"));
 
     w.app = std::make_unique<QApplication>(g_argc, g_argv);
     platform::SettingsBackend::instance().useFile(w.folder + QStringLiteral("/settings.ini"));

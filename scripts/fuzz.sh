@@ -26,27 +26,8 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 packages="clang libclang-rt-14-dev build-essential cmake pkgconf qt6-base-dev qt6-base-dev-tools \
 libgl-dev libxkbcommon-dev qt6-qpa-plugins"
-missing=""
-for p in $packages; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing="$missing $p"
-    fi
-done
-if [ -n "$missing" ]; then
-    echo "Installing:$missing"
-    if [ "$(id -u)" -eq 0 ]; then
-        as_root=""
-    elif command -v sudo >/dev/null 2>&1; then
-        as_root="sudo"
-    else
-        echo "Lystrel fuzzing: these packages are missing and neither root nor sudo is available:$missing" >&2
-        exit 1
-    fi
-    apt_opts="-o DPkg::Lock::Timeout=600 -o Acquire::Retries=5"
-    $as_root env DEBIAN_FRONTEND=noninteractive apt-get $apt_opts update
-    # shellcheck disable=SC2086
-    $as_root env DEBIAN_FRONTEND=noninteractive apt-get $apt_opts install -y --no-install-recommends $missing
-fi
+# shellcheck disable=SC2086
+"$here/scripts/install-packages.sh" $packages
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DLYSTREL_FUZZ=ON -DLYSTREL_SANITIZE=ON -DLYSTREL_BUILD_TESTS=OFF -DLYSTREL_BUILD_BENCH=OFF

@@ -20,28 +20,8 @@ fonts-ipafont-gothic fonts-motoya-l-maruberi \
 xvfb openbox xdotool x11-utils xdg-utils libfile-mimeinfo-perl \
 desktop-file-utils appstream imagemagick python3"
 
-missing=""
-for p in $packages; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing="$missing $p"
-    fi
-done
-
-if [ -n "$missing" ]; then
-    echo "Installing:$missing"
-    if [ "$(id -u)" -eq 0 ]; then
-        as_root=""
-    elif command -v sudo >/dev/null 2>&1; then
-        as_root="sudo"
-    else
-        echo "Lystrel set-up: these packages are missing and neither root nor sudo is available:$missing" >&2
-        exit 1
-    fi
-    apt_opts="-o DPkg::Lock::Timeout=600 -o Acquire::Retries=5"
-    $as_root env DEBIAN_FRONTEND=noninteractive apt-get $apt_opts update
-    # shellcheck disable=SC2086
-    $as_root env DEBIAN_FRONTEND=noninteractive apt-get $apt_opts install -y --no-install-recommends $missing
-fi
+# shellcheck disable=SC2086
+"$here/scripts/install-packages.sh" $packages
 
 # shellcheck disable=SC2086
 cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${LYSTREL_CMAKE_ARGS:-}

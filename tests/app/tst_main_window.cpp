@@ -7,6 +7,7 @@
 #include "playlist/list_box.h"
 #include "playlist/shared.h"
 #include "support/fake_desktop.h"
+#include "support/lock_holder.h"
 #include "support/test_main.h"
 
 #include <QApplication>
@@ -18,12 +19,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -62,20 +57,8 @@ class TestMainWindow : public QObject {
     // Runs first, before any start-up in this process has taken the lock: another process holds
     // it, so start-up ends before it reads a setting or shows the window.
     void secondInstanceEndsAtOnce() {
-        int ready[2];
-        QVERIFY(::pipe(ready) == 0);
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            platform::SingleInstance holder;
-            const char answer = holder.tryAcquire() ? 'y' : 'n';
-            (void)!::write(ready[1], &answer, 1);
-            for (;;)
-                ::pause();
-        }
-        char answer = 0;
-        QCOMPARE(::read(ready[0], &answer, 1), ssize_t(1));
-        QCOMPARE(answer, 'y');
+        LockHolderProcess otherInstance;
+        QVERIFY(otherInstance.start());
 
         platform::SettingsBackend::instance().write(QStringLiteral("ListFont"), QStringLiteral("Stored"));
         platform::SettingsBackend::instance().write(QStringLiteral("ShowFront"), QStringLiteral("1"));
@@ -93,11 +76,6 @@ class TestMainWindow : public QObject {
         QVERIFY(!window.isVisible());
         QCOMPARE(window.List1->FontName(), QStringLiteral("ＭＳ Ｐゴシック"));
         QVERIFY(window.Pic->PrintedSinceClear().empty());
-
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        ::close(ready[0]);
-        ::close(ready[1]);
     }
 #endif
 

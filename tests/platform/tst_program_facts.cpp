@@ -3,6 +3,7 @@
 #include "platform/program_facts.h"
 #include "platform/settings_backend.h"
 #include "support/fake_desktop.h"
+#include "support/lock_holder.h"
 #include "support/test_main.h"
 
 #include <QApplication>
@@ -69,28 +70,13 @@ class TestProgramFacts : public QObject {
 #ifdef Q_OS_UNIX
     // A holder that is killed leaves its lock file behind; the next start runs all the same.
     void lockLeftByKilledProcess() {
-        int ready[2];
-        QVERIFY(::pipe(ready) == 0);
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            platform::SingleInstance holder;
-            const char answer = holder.tryAcquire() ? 'y' : 'n';
-            (void)!::write(ready[1], &answer, 1);
-            for (;;)
-                ::pause();
-        }
-        char answer = 0;
-        QCOMPARE(::read(ready[0], &answer, 1), ssize_t(1));
-        QCOMPARE(answer, 'y');
+        LockHolderProcess holder;
+        QVERIFY(holder.start());
         {
             platform::SingleInstance whileRunning;
             QVERIFY(!whileRunning.tryAcquire());
         }
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        ::close(ready[0]);
-        ::close(ready[1]);
+        holder.kill();
         QVERIFY(QFile::exists(platform::SingleInstance::lockFilePath()));
         platform::SingleInstance next;
         QVERIFY(next.tryAcquire());

@@ -150,7 +150,8 @@ class TestProgressWindow : public QObject {
         }
         // Drawn within a frame.
         QTRY_VERIFY(onScreen().pixel(inFirstHalf) != empty);
-        QCOMPARE(onScreen().pixel(inFirstHalf), form->grab().toImage().pixel(inFirstHalf));
+        // The last frame may still be due (frames are at most one every 16 ms).
+        QTRY_COMPARE(onScreen().pixel(inFirstHalf), form->grab().toImage().pixel(inFirstHalf));
     }
 
     // 中止 sets the flag and does nothing else.

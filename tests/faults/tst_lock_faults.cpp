@@ -5,7 +5,8 @@
 // Each row starts the built lystrel (offscreen) with a runtime folder of its own. A start that
 // runs takes the lock, which writes its process id into the lock file; a start that is refused
 // ends at once with status 0.
-#include "faults/fault_support.h"
+#include "support/scratch_mount.h"
+#include "support/test_files.h"
 #include "support/test_main.h"
 
 #include <QCoreApplication>
@@ -85,7 +86,7 @@ QByteArray lockOfKilledInstance(const QString& runtimeDir, const QString& home) 
     if (crashed.WaitForOutcome() != Outcome::Runs)
         return QByteArray();
     crashed.Kill();
-    return faults::ReadAll(runtimeDir + QStringLiteral("/Lystrel.lock"));
+    return testfiles::ReadAll(runtimeDir + QStringLiteral("/Lystrel.lock"));
 }
 
 QByteArray withLine(QByteArray lockFile, int line, const QByteArray& text) {
@@ -129,7 +130,7 @@ class TestLockFaults : public QObject {
 
         if (left == QLatin1String("pid-reused")) {
             // This test's own process: running, but not Lystrel.
-            QVERIFY(faults::WriteAll(
+            QVERIFY(testfiles::WriteAll(
                 lockPath, withLine(crashed, 0, QByteArray::number(QCoreApplication::applicationPid()))));
         } else if (left == QLatin1String("pid-gone")) {
             QProcess gone;
@@ -137,15 +138,15 @@ class TestLockFaults : public QObject {
             QVERIFY(gone.waitForStarted(5000));
             const qint64 pid = gone.processId();
             QVERIFY(gone.waitForFinished(5000));
-            QVERIFY(faults::WriteAll(lockPath, withLine(crashed, 0, QByteArray::number(pid))));
+            QVERIFY(testfiles::WriteAll(lockPath, withLine(crashed, 0, QByteArray::number(pid))));
         } else if (left == QLatin1String("empty")) {
-            QVERIFY(faults::WriteAll(lockPath, QByteArray()));
+            QVERIFY(testfiles::WriteAll(lockPath, QByteArray()));
         } else if (left == QLatin1String("garbage")) {
-            QVERIFY(faults::WriteAll(lockPath, QByteArray("\x00\xff\xfe not a lock\n\n\n", 17)));
+            QVERIFY(testfiles::WriteAll(lockPath, QByteArray("\x00\xff\xfe not a lock\n\n\n", 17)));
         } else if (left == QLatin1String("other-host")) {
-            QVERIFY(faults::WriteAll(lockPath, withLine(crashed, 2, "renamed-host")));
+            QVERIFY(testfiles::WriteAll(lockPath, withLine(crashed, 2, "renamed-host")));
         } else if (left == QLatin1String("pid-only")) {
-            QVERIFY(faults::WriteAll(lockPath, crashed.left(crashed.indexOf('\n') + 1)));
+            QVERIFY(testfiles::WriteAll(lockPath, crashed.left(crashed.indexOf('\n') + 1)));
         }
 
         // The crash happened a while ago.
@@ -164,7 +165,7 @@ class TestLockFaults : public QObject {
     // otherwise end silently at every start).
     void lockCannotBeMade() {
         QTemporaryDir home, scratch;
-        faults::ScratchMount runtime(scratch.path() + QStringLiteral("/runtime"), "size=64k,mode=0700");
+        ScratchMount runtime(scratch.path() + QStringLiteral("/runtime"), "size=64k,mode=0700");
         if (!runtime.mounted())
             QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + runtime.error()));
         QVERIFY(runtime.MakeReadOnly());
@@ -185,7 +186,7 @@ class TestLockFaults : public QObject {
         QCOMPARE(second.WaitForOutcome(), Outcome::Ends);
         QCOMPARE(second.ExitCode(), 0);
         // The refused start leaves the running instance's lock as it was.
-        QCOMPARE(faults::ReadAll(runtime.path() + QStringLiteral("/Lystrel.lock")).split('\n').value(0),
+        QCOMPARE(testfiles::ReadAll(runtime.path() + QStringLiteral("/Lystrel.lock")).split('\n').value(0),
                  QByteArray::number(first.Pid()));
     }
 };

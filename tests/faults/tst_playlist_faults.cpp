@@ -3,12 +3,12 @@
 // goes on, and the playlist file itself is never changed.
 #include "app/main_window.h"
 #include "app/title_strip.h"
-#include "faults/fault_support.h"
 #include "platform/file_channel.h"
 #include "playlist/list_box.h"
 #include "playlist/shared.h"
 #include "resources/texts.h"
 #include "support/fake_desktop.h"
+#include "support/test_files.h"
 #include "support/test_main.h"
 #include "windows/progress_window.h"
 
@@ -177,7 +177,7 @@ class TestPlaylistFaults : public QObject {
         QFETCH(QStringList, entries);
         QFETCH(bool, invalidFile);
         const QString playlist = at(QStringLiteral("x.m3u"));
-        QVERIFY(faults::WriteAll(playlist, bytes));
+        QVERIFY(testfiles::WriteAll(playlist, bytes));
         for (QString& entry : entries)
             entry.replace(QStringLiteral("%D/"), dir->path() + QLatin1Char('/'));
         // Large playlists alone: one more entry would not fit into the list.
@@ -204,7 +204,7 @@ class TestPlaylistFaults : public QObject {
         QCOMPARE(messageTitles(), invalidFile ? QStringList{texts::kInvalidFileTitle} : QStringList{});
         if (invalidFile)
             QCOMPARE(fake->messages.first().text, texts::kInvalidFileMessage);
-        QVERIFY(faults::ReadAll(playlist) == bytes); // the program never writes a dropped playlist
+        QVERIFY(testfiles::ReadAll(playlist) == bytes); // the program never writes a dropped playlist
         verifyDropEnded();
 
         // What the user sees next: the window drawn, and a display tick with the count and the
@@ -239,8 +239,8 @@ class TestPlaylistFaults : public QObject {
         QFETCH(QString, kind);
         const QString playlist = at(QStringLiteral("x.m3u"));
         if (kind == QLatin1String("removed") || kind == QLatin1String("unreadable"))
-            QVERIFY(faults::WriteAll(playlist, "/m/a.mp3\r\n"));
-        if (kind == QLatin1String("unreadable") && faults::RunningAsRoot())
+            QVERIFY(testfiles::WriteAll(playlist, "/m/a.mp3\r\n"));
+        if (kind == QLatin1String("unreadable") && testfiles::RunningAsRoot())
             QSKIP("root reads files whatever their permissions (the removed and special-file rows cover it)");
         if (kind == QLatin1String("folder"))
             QVERIFY(QDir().mkpath(playlist));
@@ -302,10 +302,10 @@ class TestPlaylistFaults : public QObject {
         QFETCH(QStringList, entries);
         QFETCH(bool, invalidFile);
         const QString playlist = at(QStringLiteral("x.m3u"));
-        QVERIFY(faults::WriteAll(playlist, counted));
+        QVERIFY(testfiles::WriteAll(playlist, counted));
         // The counting pass has taken the file in whole when it first pumps events.
         bool rewritten = false;
-        QTimer::singleShot(0, window.get(), [&] { rewritten = faults::WriteAll(playlist, read); });
+        QTimer::singleShot(0, window.get(), [&] { rewritten = testfiles::WriteAll(playlist, read); });
         window->List1_OLEDragDrop({playlist});
         QVERIFY(rewritten);
         QVERIFY(entriesOf(*window->List1) == entries);

@@ -4,12 +4,13 @@
 // when it fails, the old file keeps every byte, the message says so and the list stays marked as
 // changed; when it lands, the file holds exactly the list.
 #include "app/main_window.h"
-#include "faults/fault_support.h"
 #include "platform/file_channel.h"
 #include "playlist/list_box.h"
 #include "playlist/shared.h"
 #include "resources/texts.h"
 #include "support/fake_desktop.h"
+#include "support/scratch_mount.h"
+#include "support/test_files.h"
 #include "support/test_main.h"
 
 #include <QPushButton>
@@ -20,11 +21,6 @@
 namespace {
 
 const QByteArray kOldBytes = "/old/kept.mp3\r\n/old/also kept.mp3\r\n";
-
-QStringList namesIn(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
 
 } // namespace
 
@@ -93,21 +89,21 @@ class TestSaveFaults : public QObject {
         QFETCH(QString, fault);
         QFETCH(QByteArray, mountOptions);
         QFETCH(bool, mayLand);
-        faults::ScratchMount mount(dir->filePath(QStringLiteral("mnt")), mountOptions);
+        ScratchMount mount(dir->filePath(QStringLiteral("mnt")), mountOptions);
         if (!mount.mounted())
             QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + mount.error()));
         const QString target = mount.path(send ? QStringLiteral("Lystrel.m3u") : QStringLiteral("list.m3u"));
         if (fault == QLatin1String("folder"))
             QVERIFY(QDir().mkpath(target));
         else
-            QVERIFY(faults::WriteAll(target, kOldBytes));
+            QVERIFY(testfiles::WriteAll(target, kOldBytes));
         if (fault == QLatin1String("readOnly"))
             QVERIFY(mount.MakeReadOnly());
         if (fault == QLatin1String("full") || fault == QLatin1String("inodesAndFull"))
             QVERIFY(mount.Fill());
         if (fault == QLatin1String("inodes")) // the folder and the old file take both inodes
-            QVERIFY(!faults::WriteAll(mount.path(QStringLiteral("probe")), "x"));
-        const QStringList namesBefore = namesIn(mount.root());
+            QVERIFY(!testfiles::WriteAll(mount.path(QStringLiteral("probe")), "x"));
+        const QStringList namesBefore = testfiles::NamesIn(mount.root());
         const QByteArray wanted = listBytes();
 
         ExitAfterSave = kTrue; // as after はい in the save question: a failed save must not end
@@ -120,7 +116,7 @@ class TestSaveFaults : public QObject {
         }
 
         const bool isFolder = fault == QLatin1String("folder");
-        const QByteArray now = isFolder ? QByteArray() : faults::ReadAll(target);
+        const QByteArray now = isFolder ? QByteArray() : testfiles::ReadAll(target);
         const bool landed = !isFolder && now == wanted;
         if (landed) {
             QVERIFY2(mayLand, "a write that should fail landed");
@@ -137,8 +133,8 @@ class TestSaveFaults : public QObject {
             QCOMPARE(ListModified, kTrue);
             QCOMPARE(fake->ends, 0);
             if (send)
-                QVERIFY(fake->opened.isEmpty());          // nothing is opened that was not written
-            QCOMPARE(namesIn(mount.root()), namesBefore); // no temporary file left behind
+                QVERIFY(fake->opened.isEmpty());                     // nothing is opened that was not written
+            QCOMPARE(testfiles::NamesIn(mount.root()), namesBefore); // no temporary file left behind
         }
         QVERIFY(!platform::FileChannel::One().IsOpen());
     }

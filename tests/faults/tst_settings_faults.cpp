@@ -4,7 +4,6 @@
 // draws its windows and says nothing; no setting it did not change is lost.
 #include "app/main_window.h"
 #include "app/title_strip.h"
-#include "faults/fault_support.h"
 #include "platform/settings_backend.h"
 #include "platform/topmost.h"
 #include "playlist/list_box.h"
@@ -12,6 +11,8 @@
 #include "settings/settings_window.h"
 #include "settings/store.h"
 #include "support/fake_desktop.h"
+#include "support/scratch_mount.h"
+#include "support/test_files.h"
 #include "support/test_main.h"
 
 #include <QCheckBox>
@@ -202,12 +203,12 @@ class TestSettingsFaults : public QObject {
         QFETCH(QString, kind);
         QString ini = dir->filePath(QStringLiteral("Lystrel.ini"));
         const QByteArray good = "[Propaty]\nListFont=Stored Face\nListFontSize=15.75\nExText=ogg \n";
-        std::unique_ptr<faults::ScratchMount> mount;
+        std::unique_ptr<ScratchMount> mount;
         bool storedSurvives = false; // the stored values are read
         if (kind == QLatin1String("unreadable")) {
-            if (faults::RunningAsRoot())
+            if (testfiles::RunningAsRoot())
                 QSKIP("root reads files whatever their permissions (the folder and pipe rows cover it)");
-            QVERIFY(faults::WriteAll(ini, good));
+            QVERIFY(testfiles::WriteAll(ini, good));
             QVERIFY(QFile::setPermissions(ini, QFileDevice::Permissions()));
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(ini));
@@ -218,25 +219,25 @@ class TestSettingsFaults : public QObject {
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), ini));
 #endif
         } else if (kind == QLatin1String("readOnlyMount") || kind == QLatin1String("fullDisk")) {
-            mount = std::make_unique<faults::ScratchMount>(dir->filePath(QStringLiteral("mnt")), "size=64k");
+            mount = std::make_unique<ScratchMount>(dir->filePath(QStringLiteral("mnt")), "size=64k");
             if (!mount->mounted())
                 QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + mount->error()));
             ini = mount->path(QStringLiteral("Lystrel.ini"));
-            QVERIFY(faults::WriteAll(ini, good));
+            QVERIFY(testfiles::WriteAll(ini, good));
             QVERIFY(kind == QLatin1String("fullDisk") ? mount->Fill() : mount->MakeReadOnly());
             storedSurvives = true;
         } else if (kind == QLatin1String("binary")) {
             QByteArray junk;
             for (int i = 0; i < 4096; ++i)
                 junk += char((i * 7919) & 0xFF);
-            QVERIFY(faults::WriteAll(ini, junk));
+            QVERIFY(testfiles::WriteAll(ini, junk));
         } else if (kind == QLatin1String("text")) {
-            QVERIFY(faults::WriteAll(ini, "{\"ListFont\": \"json, not ini\"}\n<xml/>\n"));
+            QVERIFY(testfiles::WriteAll(ini, "{\"ListFont\": \"json, not ini\"}\n<xml/>\n"));
         } else if (kind == QLatin1String("broken")) {
-            QVERIFY(faults::WriteAll(ini, "[Propaty\n=\n\x01\x02\n" + good + "ListFontColor\n[[[]]]\n"));
+            QVERIFY(testfiles::WriteAll(ini, "[Propaty\n=\n\x01\x02\n" + good + "ListFontColor\n[[[]]]\n"));
             storedSurvives = true;
         }
-        const QByteArray before = QFileInfo(ini).isFile() ? faults::ReadAll(ini) : QByteArray();
+        const QByteArray before = QFileInfo(ini).isFile() ? testfiles::ReadAll(ini) : QByteArray();
         platform::SettingsBackend::instance().useFile(ini);
 
         auto window = startUp();
@@ -261,7 +262,7 @@ class TestSettingsFaults : public QObject {
         QVERIFY(fake->messages.isEmpty());
 
         if (kind == QLatin1String("readOnlyMount") || kind == QLatin1String("fullDisk"))
-            QCOMPARE(faults::ReadAll(ini), before); // the old settings are all still there
+            QCOMPARE(testfiles::ReadAll(ini), before); // the old settings are all still there
         if (kind == QLatin1String("folder"))
             QVERIFY(QFileInfo(ini).isDir());
 #ifdef Q_OS_UNIX

@@ -6,8 +6,9 @@
 #include "playlist/save_playlist.h"
 #include "playlist/shared.h"
 #include "resources/texts.h"
-#include "scratch_mount.h"
 #include "support/fake_desktop.h"
+#include "support/scratch_mount.h"
+#include "support/test_files.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -17,35 +18,7 @@
 #include <QTest>
 #include <memory>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
 namespace {
-
-QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
-
-QStringList namesIn(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
-bool runningAsRoot() {
-#ifdef Q_OS_UNIX
-    return ::geteuid() == 0;
-#else
-    return false;
-#endif
-}
 
 const QByteArray kOldBytes = "C:\\old\\kept.mp3\r\n";
 
@@ -109,8 +82,9 @@ class TestSavePlaylist : public QObject {
         QFETCH(QString, written);
         fake->saveNames.push_back(at(typed));
         save();
-        QCOMPARE(namesIn(dir->path()), QStringList{written});
-        QCOMPARE(readBytes(at(written)), QByteArray("C:\\music\\a.mp3\r\n/home/u/b.wav\r\nsub\\c.mid\r\n"));
+        QCOMPARE(testfiles::NamesIn(dir->path()), QStringList{written});
+        QCOMPARE(testfiles::ReadAll(at(written)),
+                 QByteArray("C:\\music\\a.mp3\r\n/home/u/b.wav\r\nsub\\c.mid\r\n"));
         QCOMPARE(ListModified, kFalse);
         QVERIFY(fake->messages.isEmpty());
         QCOMPARE(fake->ends, 0);
@@ -124,13 +98,13 @@ class TestSavePlaylist : public QObject {
         const QString target = at(QStringLiteral("mix.m3u"));
         fake->saveNames = {target, target, target};
         save();
-        const QByteArray first = readBytes(target);
+        const QByteArray first = testfiles::ReadAll(target);
         save();
-        QCOMPARE(readBytes(target), first);
+        QCOMPARE(testfiles::ReadAll(target), first);
         window->List1->Clear();
         window->List1->AddItem(QStringLiteral("only.mp3"));
         save();
-        QCOMPARE(readBytes(target), QByteArray("only.mp3\r\n"));
+        QCOMPARE(testfiles::ReadAll(target), QByteArray("only.mp3\r\n"));
         QCOMPARE(fake->saveDialogs.size(), 3);
         for (const auto& call : fake->saveDialogs) {
             QCOMPARE(call.filter, QStringLiteral("m3uファイル (*.m3u)"));
@@ -150,7 +124,7 @@ class TestSavePlaylist : public QObject {
         QFETCH(qint16, modified);
         QFETCH(qint16, exitAfterSave);
         QFETCH(bool, channelOpen);
-        writeBytes(at(QStringLiteral("old.m3u")), kOldBytes);
+        QVERIFY(testfiles::WriteAll(at(QStringLiteral("old.m3u")), kOldBytes));
         if (channelOpen)
             QVERIFY(platform::FileChannel::One().OpenForInput(at(QStringLiteral("old.m3u"))));
         ListModified = modified;
@@ -158,8 +132,8 @@ class TestSavePlaylist : public QObject {
         fake->saveNames.push_back(std::nullopt);
         save();
         QCOMPARE(fake->saveDialogs.size(), 1);
-        QCOMPARE(namesIn(dir->path()), QStringList{QStringLiteral("old.m3u")});
-        QCOMPARE(readBytes(at(QStringLiteral("old.m3u"))), kOldBytes);
+        QCOMPARE(testfiles::NamesIn(dir->path()), QStringList{QStringLiteral("old.m3u")});
+        QCOMPARE(testfiles::ReadAll(at(QStringLiteral("old.m3u"))), kOldBytes);
         QCOMPARE(ListModified, modified);
         QCOMPARE(ExitAfterSave, exitAfterSave);
         QCOMPARE(platform::FileChannel::One().IsOpen(), channelOpen);
@@ -168,7 +142,7 @@ class TestSavePlaylist : public QObject {
     }
 
     void emptyListGivesAnEmptyFile() {
-        writeBytes(at(QStringLiteral("empty.m3u")), kOldBytes);
+        QVERIFY(testfiles::WriteAll(at(QStringLiteral("empty.m3u")), kOldBytes));
         window->List1->Clear();
         fake->saveNames.push_back(at(QStringLiteral("empty.m3u")));
         save();
@@ -192,7 +166,7 @@ class TestSavePlaylist : public QObject {
             " \xE3\x83\x9F\xE3\x83\xA5\xE3\x83\xBC\xE3\x82\xB8\xE3\x83\x83\xE3\x82\xAF/"
             "\xEF\xBD\xB6\xEF\xBE\x80\xEF\xBD\xB6\xEF\xBE\x85.wav \r\n"
             "#not a comment when written\r\n";
-        QCOMPARE(readBytes(at(QStringLiteral("日本語のリスト.m3u"))), expected);
+        QCOMPARE(testfiles::ReadAll(at(QStringLiteral("日本語のリスト.m3u"))), expected);
     }
 
     void endsAfterASuccessfulSaveOnlyWhenAsked_data() {
@@ -208,7 +182,7 @@ class TestSavePlaylist : public QObject {
         fake->saveNames.push_back(at(QStringLiteral("done.m3u")));
         save();
         QCOMPARE(fake->ends, ends);
-        QCOMPARE(readBytes(at(QStringLiteral("done.m3u"))).count('\n'), 3);
+        QCOMPARE(testfiles::ReadAll(at(QStringLiteral("done.m3u"))).count('\n'), 3);
         QCOMPARE(ListModified, kFalse);
         QVERIFY(!platform::FileChannel::One().IsOpen()); // closed before the end
     }
@@ -240,7 +214,7 @@ class TestSavePlaylist : public QObject {
         QFETCH(bool, asked);
         QFETCH(bool, replaced);
         for (const QString& name : existing)
-            writeBytes(at(name), kOldBytes);
+            QVERIFY(testfiles::WriteAll(at(name), kOldBytes));
         ExitAfterSave = kTrue; // a declined replacement must not end the program either
         fake->answers.assign(answers.begin(), answers.end());
         fake->saveNames.push_back(at(typed));
@@ -256,18 +230,18 @@ class TestSavePlaylist : public QObject {
             QCOMPARE(question.defaultAnswer, platform::MsgAnswer::No);
         }
         if (replaced) {
-            QCOMPARE(readBytes(target).count('\n'), 3);
+            QCOMPARE(testfiles::ReadAll(target).count('\n'), 3);
             QCOMPARE(ListModified, kFalse);
             QCOMPARE(fake->ends, 1);
         } else {
-            QCOMPARE(readBytes(target), kOldBytes);
+            QCOMPARE(testfiles::ReadAll(target), kOldBytes);
             QCOMPARE(ListModified, kTrue);
             QCOMPARE(fake->ends, 0);
             QVERIFY(!platform::FileChannel::One().IsOpen());
         }
         for (const QString& name : existing)
             if (at(name) != target)
-                QCOMPARE(readBytes(at(name)), kOldBytes);
+                QCOMPARE(testfiles::ReadAll(at(name)), kOldBytes);
     }
 
     // A save that cannot be written: the old file keeps its bytes, the message names the file and
@@ -299,10 +273,10 @@ class TestSavePlaylist : public QObject {
         QFETCH(QString, reason);
         QFETCH(QString, detail);
         if ((setup == QLatin1String("readOnlyFile") || setup == QLatin1String("readOnlyFolder")) &&
-            runningAsRoot())
+            testfiles::RunningAsRoot())
             QSKIP("root ignores file permissions (the read-only mount case covers it)");
 
-        writeBytes(at(QStringLiteral("old.m3u")), kOldBytes);
+        QVERIFY(testfiles::WriteAll(at(QStringLiteral("old.m3u")), kOldBytes));
         if (setup == QLatin1String("folder"))
             QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("box.m3u")));
         if (setup == QLatin1String("fullOnWrite"))
@@ -320,7 +294,7 @@ class TestSavePlaylist : public QObject {
             QVERIFY(QFile::setPermissions(at(QStringLiteral("locked")),
                                           QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         }
-        const QStringList before = namesIn(dir->path());
+        const QStringList before = testfiles::NamesIn(dir->path());
 
         ExitAfterSave = kTrue;
         fake->saveNames.push_back(at(typed));
@@ -333,8 +307,8 @@ class TestSavePlaylist : public QObject {
         QVERIFY2(message.text.contains(QDir::toNativeSeparators(at(typed))), qPrintable(message.text));
         QVERIFY2(message.text.contains(reason), qPrintable(message.text));
         QVERIFY2(message.text.contains(detail), qPrintable(message.text));
-        QCOMPARE(readBytes(at(QStringLiteral("old.m3u"))), kOldBytes);
-        QCOMPARE(namesIn(dir->path()), before); // no temporary file left behind
+        QCOMPARE(testfiles::ReadAll(at(QStringLiteral("old.m3u"))), kOldBytes);
+        QCOMPARE(testfiles::NamesIn(dir->path()), before); // no temporary file left behind
         QCOMPARE(ListModified, kTrue);
         QCOMPARE(fake->ends, 0);
         QVERIFY(!platform::FileChannel::One().IsOpen());
@@ -346,7 +320,7 @@ class TestSavePlaylist : public QObject {
         window->List1->AddItem(QStringLiteral("next.mp3"));
         fake->saveNames.push_back(at(QStringLiteral("next.m3u")));
         save();
-        QVERIFY(readBytes(at(QStringLiteral("next.m3u"))).endsWith("next.mp3\r\n"));
+        QVERIFY(testfiles::ReadAll(at(QStringLiteral("next.m3u"))).endsWith("next.mp3\r\n"));
         QCOMPARE(ListModified, kFalse);
     }
 
@@ -360,13 +334,13 @@ class TestSavePlaylist : public QObject {
     void realFileSystemFaults() {
         QFETCH(bool, readOnly);
         QFETCH(QString, reason);
-        ScratchMount mount(at(QStringLiteral("mnt")), 64);
-        if (!mount.available())
-            QSKIP("cannot mount a scratch file system here (needs root on Linux)");
+        ScratchMount mount(at(QStringLiteral("mnt")), "size=64k,mode=0755");
+        if (!mount.mounted())
+            QSKIP(qPrintable(QStringLiteral("cannot mount a scratch file system here: ") + mount.error()));
         const QString target = at(QStringLiteral("mnt/list.m3u"));
-        writeBytes(target, kOldBytes);
+        QVERIFY(testfiles::WriteAll(target, kOldBytes));
         if (readOnly) {
-            QVERIFY(mount.makeReadOnly());
+            QVERIFY(mount.MakeReadOnly());
         } else {
             // About 200 KiB of entries for a 64 KiB file system.
             const QString longEntry =
@@ -381,8 +355,8 @@ class TestSavePlaylist : public QObject {
         QCOMPARE(fake->messages.size(), 1);
         QVERIFY2(fake->messages.first().text.contains(target), qPrintable(fake->messages.first().text));
         QVERIFY2(fake->messages.first().text.contains(reason), qPrintable(fake->messages.first().text));
-        QCOMPARE(readBytes(target), kOldBytes);
-        QCOMPARE(namesIn(at(QStringLiteral("mnt"))), QStringList{QStringLiteral("list.m3u")});
+        QCOMPARE(testfiles::ReadAll(target), kOldBytes);
+        QCOMPARE(testfiles::NamesIn(at(QStringLiteral("mnt"))), QStringList{QStringLiteral("list.m3u")});
         QCOMPARE(ListModified, kTrue);
         QCOMPARE(fake->ends, 0);
         QVERIFY(!platform::FileChannel::One().IsOpen());

@@ -5,8 +5,9 @@
 #include "playlist/list_box.h"
 #include "playlist/shared.h"
 #include "resources/texts.h"
-#include "scratch_mount.h"
 #include "support/fake_desktop.h"
+#include "support/scratch_mount.h"
+#include "support/test_files.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -15,30 +16,7 @@
 #include <QTest>
 #include <memory>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
 namespace {
-
-QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
-
-bool runningAsRoot() {
-#ifdef Q_OS_UNIX
-    return ::geteuid() == 0;
-#else
-    return false;
-#endif
-}
 
 const QByteArray kOldBytes = "C:\\old\\sent.mp3\r\n";
 
@@ -86,11 +64,11 @@ class TestSend : public QObject {
     void emptyListSendsNothing() {
         QFETCH(bool, fileThere);
         if (fileThere)
-            writeBytes(sendFile(), kOldBytes);
+            QVERIFY(testfiles::WriteAll(sendFile(), kOldBytes));
         window->Command1_Click(); // the handler itself, even though the button is disabled
         QCOMPARE(QFile::exists(sendFile()), fileThere);
         if (fileThere)
-            QCOMPARE(readBytes(sendFile()), kOldBytes);
+            QCOMPARE(testfiles::ReadAll(sendFile()), kOldBytes);
         QVERIFY(fake->opened.isEmpty());
         QVERIFY(fake->messages.isEmpty());
     }
@@ -99,8 +77,9 @@ class TestSend : public QObject {
         add({"C:\\音楽\\曲.mp3", "sub\\relative.wav", "relative/a.mp3", " spaced "});
         window->Command1_Click();
 #ifndef Q_OS_WIN
-        QCOMPARE(readBytes(sendFile()), QByteArray("C:\\\xE9\x9F\xB3\xE6\xA5\xBD\\\xE6\x9B\xB2.mp3\r\n"
-                                                   "sub\\relative.wav\r\nrelative/a.mp3\r\n spaced \r\n"));
+        QCOMPARE(testfiles::ReadAll(sendFile()),
+                 QByteArray("C:\\\xE9\x9F\xB3\xE6\xA5\xBD\\\xE6\x9B\xB2.mp3\r\n"
+                            "sub\\relative.wav\r\nrelative/a.mp3\r\n spaced \r\n"));
 #endif
         QCOMPARE(fake->opened,
                  QStringList{QDir(dir->path()).absoluteFilePath(QStringLiteral("Lystrel.m3u"))});
@@ -114,7 +93,7 @@ class TestSend : public QObject {
         window->List1->Clear();
         add({"four.mp3"});
         window->Command1_Click();
-        QCOMPARE(readBytes(sendFile()), QByteArray("four.mp3\r\n"));
+        QCOMPARE(testfiles::ReadAll(sendFile()), QByteArray("four.mp3\r\n"));
         QCOMPARE(fake->opened, QStringList(2, sendFile()));
     }
 
@@ -126,7 +105,7 @@ class TestSend : public QObject {
         QVERIFY(QDir::setCurrent(other.path()));
         window->Command1_Click();
         const QString there = QDir(other.path()).absoluteFilePath(QStringLiteral("Lystrel.m3u"));
-        QCOMPARE(readBytes(there), QByteArray("a.mp3\r\n"));
+        QCOMPARE(testfiles::ReadAll(there), QByteArray("a.mp3\r\n"));
         QCOMPARE(fake->opened, QStringList{there});
         QVERIFY(!QFile::exists(sendFile()));
         QDir::setCurrent(dir->path());
@@ -151,7 +130,7 @@ class TestSend : public QObject {
         if (setup == QLatin1String("folder")) {
             QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("Lystrel.m3u")));
         } else if (setup == QLatin1String("full")) {
-            writeBytes(sendFile(), kOldBytes);
+            QVERIFY(testfiles::WriteAll(sendFile(), kOldBytes));
             platform::FileChannel::SetOutputFaultHook(
                 [](const QString&) { return QStringLiteral("No space left on device"); });
         } else if (setup == QLatin1String("removed")) {
@@ -160,20 +139,21 @@ class TestSend : public QObject {
             QVERIFY(QDir(dir->path()).rmdir(QStringLiteral("gone")));
             expectedPath = QStringLiteral("Lystrel.m3u");
         } else if (setup == QLatin1String("readOnly")) {
-            if (runningAsRoot())
+            if (testfiles::RunningAsRoot())
                 QSKIP("root ignores file permissions (the read-only mount case covers it)");
-            writeBytes(sendFile(), kOldBytes);
+            QVERIFY(testfiles::WriteAll(sendFile(), kOldBytes));
             QVERIFY(QFile::setPermissions(sendFile(), QFileDevice::ReadOwner));
             QVERIFY(QFile::setPermissions(dir->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         } else if (setup == QLatin1String("readOnlyMount")) {
             const QString folder = dir->filePath(QStringLiteral("mnt"));
-            mount = std::make_unique<ScratchMount>(folder, 64);
-            if (!mount->available())
-                QSKIP("cannot mount a scratch file system here (needs root on Linux)");
+            mount = std::make_unique<ScratchMount>(folder, "size=64k,mode=0755");
+            if (!mount->mounted())
+                QSKIP(
+                    qPrintable(QStringLiteral("cannot mount a scratch file system here: ") + mount->error()));
             QVERIFY(QDir::setCurrent(folder));
             expectedPath = QDir(folder).absoluteFilePath(QStringLiteral("Lystrel.m3u"));
-            writeBytes(expectedPath, kOldBytes);
-            QVERIFY(mount->makeReadOnly());
+            QVERIFY(testfiles::WriteAll(expectedPath, kOldBytes));
+            QVERIFY(mount->MakeReadOnly());
         }
 
         window->Command1_Click();
@@ -185,7 +165,7 @@ class TestSend : public QObject {
         QVERIFY2(message.text.contains(QDir::toNativeSeparators(expectedPath)), qPrintable(message.text));
         QVERIFY2(message.text.contains(reason), qPrintable(message.text));
         if (setup != QLatin1String("folder") && setup != QLatin1String("removed"))
-            QCOMPARE(readBytes(expectedPath), kOldBytes);
+            QCOMPARE(testfiles::ReadAll(expectedPath), kOldBytes);
 
         QDir::setCurrent(dir->path()); // leave the mount before it goes
         QFile::setPermissions(dir->path(),

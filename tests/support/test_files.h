@@ -1,0 +1,20 @@
+// Files in tests: whole files read and written in one call, the names in a folder, and whether
+// permission bits hold for this process (root ignores them).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace testfiles {
+
+// The file's bytes; "<unreadable>" when it cannot be opened (so that it never equals content).
+QByteArray ReadAll(const QString& path);
+// Replaces the file with `bytes`; true when all of them were written.
+bool WriteAll(const QString& path, const QByteArray& bytes);
+// Every name in the folder, hidden ones included, sorted.
+QStringList NamesIn(const QString& folder);
+// Root reads and writes files whatever their permissions.
+bool RunningAsRoot();
+
+} // namespace testfiles

@@ -2,12 +2,19 @@
 #include "platform/display_check.h"
 
 #include <QByteArray>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QString>
 #include <QtGlobal>
 
 #include <cstdio>
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+#include <cstddef>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 namespace platform {
 namespace {
@@ -18,14 +25,36 @@ void say(const char* line) {
 }
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-// A local X display (":0", ":1.0", "unix:2") has its socket in /tmp/.X11-unix; a display on
-// another host cannot be checked here and is left to Qt.
+bool acceptsConnection(const QByteArray& address, bool abstractName) {
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    const int offset = abstractName ? 1 : 0; // an abstract name starts with a NUL byte
+    if (address.size() + offset >= int(sizeof where.sun_path))
+        return false;
+    std::memcpy(where.sun_path + offset, address.constData(), size_t(address.size()));
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + address.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return true; // cannot tell: leave it to Qt
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&where), length) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// A local X display (":0", ":1.0", "unix:2") listens on /tmp/.X11-unix/X<n>, on Linux also under
+// that name in the abstract namespace (some sessions offer only that one). A display on another
+// host cannot be checked here and is left to Qt.
 bool localXServerMissing(const QByteArray& display) {
     static const QRegularExpression local(QStringLiteral("^(?:unix)?:(\\d+)(?:\\.\\d+)?$"));
     const QRegularExpressionMatch m = local.match(QString::fromLocal8Bit(display));
     if (!m.hasMatch())
         return false;
-    return !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + m.captured(1));
+    const QByteArray socketPath = "/tmp/.X11-unix/X" + m.captured(1).toLatin1();
+#ifdef Q_OS_LINUX
+    if (acceptsConnection(socketPath, true))
+        return false;
+#endif
+    return !acceptsConnection(socketPath, false);
 }
 #endif
 

@@ -8,6 +8,8 @@
 #include "playlist/shared.h"
 #include "resources/texts.h"
 #include "support/fake_desktop.h"
+#include "support/main_window_test.h"
+#include "support/test_files.h"
 #include "support/test_main.h"
 #include "windows/save_confirm_window.h"
 
@@ -16,17 +18,10 @@
 #include <QFile>
 #include <QPushButton>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
-#include <memory>
 
 namespace {
-
-QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A close from the window manager: the caption's close box or the system menu.
 void closeFromTheTitleBar(QWidget* window) {
@@ -36,43 +31,27 @@ void closeFromTheTitleBar(QWidget* window) {
 
 } // namespace
 
-class TestCloseSequence : public QObject {
+// Each test: a shown main window with two entries, a scripted desktop, a scratch folder and a
+// record of the store's writes.
+class TestCloseSequence : public MainWindowTest {
     Q_OBJECT
 
-    // Each test: a shown main window with two entries, a scripted desktop, a scratch folder and a
-    // record of the store's writes.
-    std::unique_ptr<FakeDesktop> fake;
-    std::unique_ptr<Main> window;
-    std::unique_ptr<QTemporaryDir> dir;
     QStringList writes; // "key=text", in order
-
-    QString at(const QString& name) const { return dir->filePath(name); }
 
   private slots:
     void init() {
-        testenv::FreshSettingsFile();
         writes.clear();
+        // Before the window is made: every write of the store from its start on is recorded.
         platform::SettingsBackend::instance().setObservers(
             nullptr,
             [this](const QString& key, const QString& text) { writes << key + QLatin1Char('=') + text; });
-        fake = std::make_unique<FakeDesktop>();
-        window = std::make_unique<Main>();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        dir = std::make_unique<QTemporaryDir>();
-        window->List1->AddItem(QStringLiteral("C:\\music\\a.mp3"));
-        window->List1->AddItem(QStringLiteral("b.mp3"));
+        QVERIFY(SetUpMainWindow(Shown::Yes));
+        AddEntries({"C:\\music\\a.mp3", "b.mp3"});
         ListModified = kTrue;
-        ExitAfterSave = kFalse;
     }
     void cleanup() {
         platform::SettingsBackend::instance().setObservers(nullptr, nullptr);
-        platform::FileChannel::SetOutputFaultHook(nullptr);
-        window.reset();
-        fake.reset();
-        dir.reset();
-        ListModified = kFalse;
-        ExitAfterSave = kFalse;
+        TearDownMainWindow();
     }
 
     void unchangedListEndsAtOnce_data() {
@@ -214,7 +193,7 @@ class TestCloseSequence : public QObject {
         QCOMPARE(fake->saveDialogs.size(), answer.startsWith(QLatin1String("yes")) ? 1 : 0);
         if (answer.startsWith(QLatin1String("yes")))
             QVERIFY(questionGoneDuringDialog);
-        QCOMPARE(readBytes(target) == QByteArray("C:\\music\\a.mp3\r\nb.mp3\r\n"), written);
+        QCOMPARE(testfiles::ReadAll(target) == QByteArray("C:\\music\\a.mp3\r\nb.mp3\r\n"), written);
         if (!failureTitle.isEmpty()) {
             QCOMPARE(fake->messages.size(), 1);
             QCOMPARE(fake->messages.first().title, failureTitle);

@@ -8,6 +8,7 @@
 #include "playlist/shared.h"
 #include "resources/texts.h"
 #include "support/fake_desktop.h"
+#include "support/main_window_test.h"
 #include "support/test_files.h"
 #include "support/test_main.h"
 #include "windows/progress_window.h"
@@ -17,11 +18,9 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
-#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -84,20 +83,9 @@ const QByteArray k50MB = QByteArray(50 * 1024 * 1024, 'a');
 
 } // namespace
 
-class TestPlaylistFaults : public QObject {
+class TestPlaylistFaults : public MainWindowTest {
     Q_OBJECT
 
-    std::unique_ptr<FakeDesktop> fake;
-    std::unique_ptr<Main> window;
-    std::unique_ptr<QTemporaryDir> dir;
-
-    QString at(const QString& name) const { return dir->filePath(name); }
-    QStringList messageTitles() const {
-        QStringList titles;
-        for (const RecordedMessage& m : fake->messages)
-            titles << m.title;
-        return titles;
-    }
     // The drop is over: the main window is back, the progress window gone, the channel closed.
     void verifyDropEnded() {
         QVERIFY(window->isVisible());
@@ -118,23 +106,8 @@ class TestPlaylistFaults : public QObject {
     }
 
   private slots:
-    void init() {
-        testenv::FreshSettingsFile();
-        ListModified = kFalse;
-        ImportCancelled = kFalse;
-        fake = std::make_unique<FakeDesktop>();
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        window = std::make_unique<Main>();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    }
-    void cleanup() {
-        window.reset();
-        fake.reset();
-        dir.reset();
-        platform::FileChannel::One().Abandon();
-    }
+    void init() { QVERIFY(SetUpMainWindow(Shown::Yes)); }
+    void cleanup() { TearDownMainWindow(); }
 
     // Bad content: what reaches the list, and whether the invalid-file message comes. "%D/"
     // stands for the playlist's folder. The drop is before.mp3, the playlist, after.mp3.
@@ -201,7 +174,7 @@ class TestPlaylistFaults : public QObject {
             QCOMPARE(got, expected);
         QVERIFY(got == expected); // not QCOMPARE: a 50 MB entry would be printed
         QCOMPARE(window->List1->SelCount(), int(expected.size()));
-        QCOMPARE(messageTitles(), invalidFile ? QStringList{texts::kInvalidFileTitle} : QStringList{});
+        QCOMPARE(fake->messageTitles(), invalidFile ? QStringList{texts::kInvalidFileTitle} : QStringList{});
         if (invalidFile)
             QCOMPARE(fake->messages.first().text, texts::kInvalidFileMessage);
         QVERIFY(testfiles::ReadAll(playlist) == bytes); // the program never writes a dropped playlist
@@ -271,7 +244,7 @@ class TestPlaylistFaults : public QObject {
 
         QCOMPARE(entriesOf(*window->List1), QStringList{dropped.first()});
         QCOMPARE(window->List1->SelCount(), 1);
-        QCOMPARE(messageTitles(), QStringList{texts::kInvalidFileTitle});
+        QCOMPARE(fake->messageTitles(), QStringList{texts::kInvalidFileTitle});
         QCOMPARE(fake->messages.first().text, texts::kInvalidFileMessage);
         verifyDropEnded();
         verifyNextDropWorks();
@@ -310,9 +283,10 @@ class TestPlaylistFaults : public QObject {
         QVERIFY(rewritten);
         QVERIFY(entriesOf(*window->List1) == entries);
         if (entries.size() == kMaxListEntries) // the 32768th line finds the list full
-            QCOMPARE(messageTitles(), QStringList{texts::kListFullTitle});
+            QCOMPARE(fake->messageTitles(), QStringList{texts::kListFullTitle});
         else
-            QCOMPARE(messageTitles(), invalidFile ? QStringList{texts::kInvalidFileTitle} : QStringList{});
+            QCOMPARE(fake->messageTitles(),
+                     invalidFile ? QStringList{texts::kInvalidFileTitle} : QStringList{});
         verifyDropEnded();
     }
 };

@@ -9,14 +9,13 @@
 #include "playlist/shared.h"
 #include "resources/texts.h"
 #include "support/fake_desktop.h"
+#include "support/main_window_test.h"
 #include "support/scratch_mount.h"
 #include "support/test_files.h"
 #include "support/test_main.h"
 
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <memory>
 
 namespace {
 
@@ -24,13 +23,8 @@ const QByteArray kOldBytes = "/old/kept.mp3\r\n/old/also kept.mp3\r\n";
 
 } // namespace
 
-class TestSaveFaults : public QObject {
+class TestSaveFaults : public MainWindowTest {
     Q_OBJECT
-
-    std::unique_ptr<FakeDesktop> fake;
-    std::unique_ptr<Main> window;
-    std::unique_ptr<QTemporaryDir> dir;
-    QString home;
 
     QByteArray listBytes() const {
         QByteArray bytes;
@@ -40,28 +34,14 @@ class TestSaveFaults : public QObject {
     }
 
   private slots:
-    void initTestCase() { home = QDir::currentPath(); }
     void init() {
-        testenv::FreshSettingsFile();
-        fake = std::make_unique<FakeDesktop>();
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        window = std::make_unique<Main>();
+        QVERIFY(SetUpMainWindow());
         for (int i = 0; i < 40; ++i)
             window->List1->AddItem(QStringLiteral("/music/曲 %1 ").arg(i) + QString(400, QLatin1Char('x')) +
                                    QStringLiteral(".mp3"));
         ListModified = kTrue;
-        ExitAfterSave = kFalse;
     }
-    void cleanup() {
-        QDir::setCurrent(home); // leave a mount before it goes
-        platform::FileChannel::One().Abandon();
-        window.reset();
-        fake.reset();
-        dir.reset();
-        ListModified = kFalse;
-        ExitAfterSave = kFalse;
-    }
+    void cleanup() { TearDownMainWindow(); } // also leaves a mount that was the current directory
 
     void writeFails_data() {
         QTest::addColumn<bool>("send");

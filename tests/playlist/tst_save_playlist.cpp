@@ -7,6 +7,7 @@
 #include "playlist/shared.h"
 #include "resources/texts.h"
 #include "support/fake_desktop.h"
+#include "support/main_window_test.h"
 #include "support/scratch_mount.h"
 #include "support/test_files.h"
 #include "support/test_main.h"
@@ -14,9 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <memory>
 
 namespace {
 
@@ -24,38 +23,19 @@ const QByteArray kOldBytes = "C:\\old\\kept.mp3\r\n";
 
 } // namespace
 
-class TestSavePlaylist : public QObject {
+// Each test: a main window with three entries, a scripted desktop and a scratch folder.
+class TestSavePlaylist : public MainWindowTest {
     Q_OBJECT
 
-    // Each test: a main window with three entries, a scripted desktop and a scratch folder.
-    std::unique_ptr<FakeDesktop> fake;
-    std::unique_ptr<Main> window;
-    std::unique_ptr<QTemporaryDir> dir;
-
-    QString at(const QString& name) const { return dir->filePath(name); }
     void save() { window->Save_playlist->click(); }
 
   private slots:
     void init() {
-        testenv::FreshSettingsFile();
-        fake = std::make_unique<FakeDesktop>();
-        window = std::make_unique<Main>();
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        for (const char* entry : {"C:\\music\\a.mp3", "/home/u/b.wav", "sub\\c.mid"})
-            window->List1->AddItem(QString::fromUtf8(entry));
+        QVERIFY(SetUpMainWindow());
+        AddEntries({"C:\\music\\a.mp3", "/home/u/b.wav", "sub\\c.mid"});
         ListModified = kTrue;
-        ExitAfterSave = kFalse;
     }
-    void cleanup() {
-        platform::FileChannel::SetOutputFaultHook(nullptr);
-        platform::FileChannel::One().Abandon();
-        window.reset();
-        fake.reset();
-        dir.reset();
-        ListModified = kFalse;
-        ExitAfterSave = kFalse;
-    }
+    void cleanup() { TearDownMainWindow(); }
 
     void extensionRule_data() {
         QTest::addColumn<QString>("typed");

@@ -6,6 +6,7 @@
 #include "playlist/shared.h"
 #include "resources/texts.h"
 #include "support/fake_desktop.h"
+#include "support/main_window_test.h"
 #include "support/scratch_mount.h"
 #include "support/test_files.h"
 #include "support/test_main.h"
@@ -22,39 +23,19 @@ const QByteArray kOldBytes = "C:\\old\\sent.mp3\r\n";
 
 } // namespace
 
-class TestSend : public QObject {
+// Each test: a main window, a scripted desktop and a scratch folder as the current directory.
+class TestSend : public MainWindowTest {
     Q_OBJECT
 
-    // Each test: a main window, a scripted desktop and a scratch folder as the current directory.
-    std::unique_ptr<FakeDesktop> fake;
-    std::unique_ptr<Main> window;
-    std::unique_ptr<QTemporaryDir> dir;
-    QString home;
-
-    QString sendFile() const { return dir->filePath(QStringLiteral("Lystrel.m3u")); }
-    void add(std::initializer_list<const char*> entries) {
-        for (const char* entry : entries)
-            window->List1->AddItem(QString::fromUtf8(entry));
-    }
+    QString sendFile() const { return at(QStringLiteral("Lystrel.m3u")); }
 
   private slots:
-    void initTestCase() { home = QDir::currentPath(); }
     void init() {
-        fake = std::make_unique<FakeDesktop>();
-        window = std::make_unique<Main>();
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
+        QVERIFY(SetUpMainWindow());
         QVERIFY(QDir::setCurrent(dir->path()));
         ListModified = kTrue;
     }
-    void cleanup() {
-        QDir::setCurrent(home);
-        platform::FileChannel::SetOutputFaultHook(nullptr);
-        window.reset();
-        fake.reset();
-        dir.reset();
-        ListModified = kFalse;
-    }
+    void cleanup() { TearDownMainWindow(); }
 
     void emptyListSendsNothing_data() {
         QTest::addColumn<bool>("fileThere");
@@ -74,7 +55,7 @@ class TestSend : public QObject {
     }
 
     void writesThenOpensTheSameFile() {
-        add({"C:\\音楽\\曲.mp3", "sub\\relative.wav", "relative/a.mp3", " spaced "});
+        AddEntries({"C:\\音楽\\曲.mp3", "sub\\relative.wav", "relative/a.mp3", " spaced "});
         window->Command1_Click();
 #ifndef Q_OS_WIN
         QCOMPARE(testfiles::ReadAll(sendFile()),
@@ -88,10 +69,10 @@ class TestSend : public QObject {
     }
 
     void secondSendReplacesTheFirst() {
-        add({"one.mp3", "two.mp3", "three.mp3"});
+        AddEntries({"one.mp3", "two.mp3", "three.mp3"});
         window->Command1_Click();
         window->List1->Clear();
-        add({"four.mp3"});
+        AddEntries({"four.mp3"});
         window->Command1_Click();
         QCOMPARE(testfiles::ReadAll(sendFile()), QByteArray("four.mp3\r\n"));
         QCOMPARE(fake->opened, QStringList(2, sendFile()));
@@ -100,7 +81,7 @@ class TestSend : public QObject {
     // The file lands where the current directory is at the moment of the send, and the opener
     // gets that file, not one in the program's folder.
     void followsTheCurrentDirectory() {
-        add({"a.mp3"});
+        AddEntries({"a.mp3"});
         QTemporaryDir other;
         QVERIFY(QDir::setCurrent(other.path()));
         window->Command1_Click();
@@ -124,7 +105,7 @@ class TestSend : public QObject {
     void failedSendOpensNothing() {
         QFETCH(QString, setup);
         QFETCH(QString, reason);
-        add({"a.mp3", "b.mp3"});
+        AddEntries({"a.mp3", "b.mp3"});
         QString expectedPath = sendFile();
         std::unique_ptr<ScratchMount> mount;
         if (setup == QLatin1String("folder")) {

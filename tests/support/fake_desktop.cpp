@@ -25,6 +25,13 @@ MsgAnswer FakeDesktop::messageBox(QWidget*, const QString& text, const QString& 
     return answer;
 }
 
+QStringList FakeDesktop::messageTitles() const {
+    QStringList titles;
+    for (const RecordedMessage& message : messages)
+        titles << message.title;
+    return titles;
+}
+
 void FakeDesktop::beep() {
     ++beeps;
     log.append(QStringLiteral("beep"));

@@ -49,6 +49,8 @@ class FakeDesktop : public platform::Desktop {
 
     // Events in the order they happened ("message:<title>", "beep", "end", "open:<entry>", "save-dialog").
     QStringList log;
+    // The titles of the messages shown so far, in order.
+    QStringList messageTitles() const;
 
     platform::MsgAnswer messageBox(QWidget* owner, const QString& text, const QString& title,
                                    platform::MsgButtons buttons, platform::MsgAnswer defaultAnswer) override;

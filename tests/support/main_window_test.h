@@ -1,0 +1,39 @@
+// The fixture of the tests that drive the main window. For each test function: a fresh settings
+// file, a scripted desktop, a scratch folder and a main window, the shared flags cleared; after
+// it none of them is left, no write fault stays injected, the file channel is closed and the
+// current directory is back where it was.
+#pragma once
+
+#include "app/main_window.h"
+#include "support/fake_desktop.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+  protected:
+    enum class Shown { No, Yes };
+
+    std::unique_ptr<FakeDesktop> fake;
+    std::unique_ptr<Main> window;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    // From init(), as QVERIFY(SetUpMainWindow()). Shown::Yes shows the window and waits until it
+    // is exposed. False when the folder cannot be made or the window is never exposed.
+    bool SetUpMainWindow(Shown shown = Shown::No);
+    // From cleanup().
+    void TearDownMainWindow();
+
+    // A path in the scratch folder.
+    QString at(const QString& name) const { return dir->filePath(name); }
+    // Appends the entries to List1, in order.
+    void AddEntries(const QStringList& entries);
+
+  private:
+    QString startDirectory_;
+};

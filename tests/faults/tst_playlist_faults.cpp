@@ -7,20 +7,17 @@
 #include "playlist/list_box.h"
 #include "playlist/shared.h"
 #include "resources/texts.h"
+#include "support/drops.h"
 #include "support/fake_desktop.h"
 #include "support/main_window_test.h"
 #include "support/test_files.h"
 #include "support/test_main.h"
 #include "windows/progress_window.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QMimeData>
 #include <QTest>
 #include <QTimer>
-#include <QUrl>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -29,33 +26,10 @@
 
 namespace {
 
-// Sends a file drop to the list as the desktop delivers it; the processing runs later, from the
-// event loop, as after a real drop.
+// Sends a file drop, offered as a copy only, to the list as the desktop delivers it; the
+// processing runs later (runQueuedDrop), from the event loop, as after a real drop.
 void sendDrop(ListBox* list, const QStringList& paths) {
-    QMimeData mime;
-    QList<QUrl> urls;
-    for (const QString& path : paths)
-        urls << QUrl::fromLocalFile(path);
-    mime.setUrls(urls);
-    QWidget* target = list->viewport();
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-}
-
-void runQueuedDrop(ListBox* list) {
-    QCoreApplication::sendPostedEvents(list, QEvent::MetaCall);
-}
-
-QStringList entriesOf(const ListBox& list) {
-    QStringList entries;
-    for (int i = 0; i < list.ListCount(); ++i)
-        entries << list.List(i);
-    return entries;
+    deliverFileDrop(list, paths, Qt::CopyAction, Qt::CopyAction);
 }
 
 // The bytes of a literal, NULs included.
@@ -64,11 +38,7 @@ template <size_t N> QByteArray bytesOf(const char (&literal)[N]) {
 }
 
 QByteArray manyLines(int count) {
-    QByteArray bytes;
-    bytes.reserve(count * 16);
-    for (int i = 0; i < count; ++i)
-        bytes += "/m/" + QByteArray::number(i) + ".mp3\r\n";
-    return bytes;
+    return testfiles::NumberedLines(count, QStringLiteral("/m/%1.mp3"));
 }
 
 QStringList manyEntries(int count) {
@@ -151,8 +121,7 @@ class TestPlaylistFaults : public MainWindowTest {
         QFETCH(bool, invalidFile);
         const QString playlist = at(QStringLiteral("x.m3u"));
         QVERIFY(testfiles::WriteAll(playlist, bytes));
-        for (QString& entry : entries)
-            entry.replace(QStringLiteral("%D/"), dir->path() + QLatin1Char('/'));
+        entries = testfiles::InFolder(entries, dir->path());
         // Large playlists alone: one more entry would not fit into the list.
         const bool alone = entries.size() >= kMaxListEntries - 1 || bytes.size() > 100000;
         QStringList dropped{at(QStringLiteral("before.mp3")), playlist, at(QStringLiteral("after.mp3"))};

@@ -2,24 +2,26 @@
 // and selected, the current entry, the busy state, the main window's visibility), the limits of
 // 32767, the failure handler, special files dropped as playlists, and RestoreAfterDrop.
 #include "app/main_window.h"
-#include "drop_helpers.h"
 #include "platform/file_channel.h"
 #include "playlist/drop_processing.h"
 #include "playlist/list_box.h"
 #include "playlist/shared.h"
 #include "resources/texts.h"
 #include "settings/store.h"
+#include "support/drops.h"
 #include "support/fake_desktop.h"
+#include "support/main_window_test.h"
+#include "support/recording_host.h"
+#include "support/test_files.h"
 #include "support/test_main.h"
 #include "windows/progress_window.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -47,53 +49,23 @@ class VisibilityLog : public QObject {
 
 } // namespace
 
-class TestDropProcessing : public QObject {
+class TestDropProcessing : public MainWindowTest {
     Q_OBJECT
   private:
-    std::unique_ptr<Main> main_;
-    std::unique_ptr<FakeDesktop> desktop_;
-    std::unique_ptr<QTemporaryDir> dir_;
-
-    QString path(const QString& name) const { return dir_->filePath(name); }
     // "%D/" in a row stands for the test's folder.
-    QStringList expand(const QStringList& names) const {
-        QStringList out;
-        for (const QString& name : names)
-            out << QString(name).replace(QStringLiteral("%D/"), dir_->path() + QLatin1Char('/'));
-        return out;
-    }
+    QStringList expand(const QStringList& names) const { return testfiles::InFolder(names, dir->path()); }
     void setExtensions(const QString& list) {
         if (list != kDefault)
             settings::Write(settings::key::ExTextForDrop, list);
     }
     void fill(int count) {
         for (int i = 0; i < count; ++i)
-            main_->List1->AddItem(QStringLiteral("/old/%1.mp3").arg(i));
-    }
-    QStringList messageTitles() const {
-        QStringList titles;
-        for (const RecordedMessage& m : desktop_->messages)
-            titles << m.title;
-        return titles;
+            window->List1->AddItem(QStringLiteral("/old/%1.mp3").arg(i));
     }
 
   private slots:
-    void init() {
-        testenv::FreshSettingsFile();
-        ListModified = kFalse;
-        ImportCancelled = kFalse;
-        platform::FileChannel::One().Abandon();
-        desktop_ = std::make_unique<FakeDesktop>();
-        dir_ = std::make_unique<QTemporaryDir>();
-        main_ = std::make_unique<Main>();
-        main_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
-    }
-    void cleanup() {
-        main_.reset();
-        desktop_.reset();
-        platform::FileChannel::One().Abandon();
-    }
+    void init() { QVERIFY(SetUpMainWindow(Shown::Yes)); }
+    void cleanup() { TearDownMainWindow(); }
 
     void pathExtension_data() {
         QTest::addColumn<QString>("path");
@@ -204,21 +176,21 @@ class TestDropProcessing : public QObject {
         QFETCH(int, offered);
         QFETCH(int, taken);
         QMimeData mime;
-        mime.setUrls(fileUrls({path("a.mp3")}));
-        const DropOutcome outcome = sendDrop(main_->List1->viewport(), mime, Qt::DropActions(offered));
+        mime.setUrls(fileUrls({at("a.mp3")}));
+        const DropOutcome outcome = sendDrop(window->List1->viewport(), mime, Qt::DropActions(offered));
         QVERIFY(outcome.accepted);
         QCOMPARE(int(outcome.action), taken);
-        QCoreApplication::sendPostedEvents(main_->List1, QEvent::MetaCall);
-        QCOMPARE(entriesOf(*main_->List1), QStringList{path("a.mp3")}); // processed all the same
+        QCoreApplication::sendPostedEvents(window->List1, QEvent::MetaCall);
+        QCOMPARE(entriesOf(*window->List1), QStringList{at("a.mp3")}); // processed all the same
     }
 
     // The processing runs after the drop event has returned.
     void processedAfterTheEvent() {
         QMimeData mime;
-        mime.setUrls(fileUrls({path("a.mp3")}));
-        sendDrop(main_->List1->viewport(), mime);
-        QCOMPARE(main_->List1->ListCount(), 0);
-        QTRY_COMPARE(main_->List1->ListCount(), 1);
+        mime.setUrls(fileUrls({at("a.mp3")}));
+        sendDrop(window->List1->viewport(), mime);
+        QCOMPARE(window->List1->ListCount(), 0);
+        QTRY_COMPARE(window->List1->ListCount(), 1);
     }
 
     void dropFlow_data() {
@@ -261,48 +233,48 @@ class TestDropProcessing : public QObject {
         QFETCH(QStringList, dropped);
         QFETCH(QStringList, appended);
         setExtensions(extensions);
-        QDir().mkpath(path("sub.mp3"));
-        writeFileBytes(path("list.m3u"), "#EXTM3U\n/p/x.mp3\n/p/y.mp3\n");
+        QDir().mkpath(at("sub.mp3"));
+        QVERIFY(testfiles::WriteAll(at("list.m3u"), "#EXTM3U\n/p/x.mp3\n/p/y.mp3\n"));
         fill(3);
-        main_->List1->SetSelected(1, true);
-        main_->List1->setCurrentIndex(main_->List1->model()->index(2, 0));
+        window->List1->SetSelected(1, true);
+        window->List1->setCurrentIndex(window->List1->model()->index(2, 0));
 
-        const DropOutcome outcome = dropFiles(main_->List1, expand(dropped));
+        const DropOutcome outcome = dropFiles(window->List1, expand(dropped));
         QVERIFY(outcome.accepted);
-        QVERIFY(desktop_->messages.isEmpty());
-        const QStringList entries = entriesOf(*main_->List1);
+        QVERIFY(fake->messages.isEmpty());
+        const QStringList entries = entriesOf(*window->List1);
         QCOMPARE(entries.mid(3), expand(appended));
         // Exactly the appended entries are selected; the earlier selection is gone.
         QList<int> expectedSelection;
         for (int i = 0; i < appended.size(); ++i)
             expectedSelection << 3 + i;
-        QCOMPARE(selectedRows(*main_->List1), expectedSelection);
-        QCOMPARE(main_->List1->ListIndex(), 2); // a drop on a list with entries leaves the focus
+        QCOMPARE(selectedRows(*window->List1), expectedSelection);
+        QCOMPARE(window->List1->ListIndex(), 2); // a drop on a list with entries leaves the focus
         // Marked as modified even when nothing was appended; the busy state is over.
         QCOMPARE(ListModified, kTrue);
-        QVERIFY(main_->Timer1->isActive());
+        QVERIFY(window->Timer1->isActive());
         for (QWidget* control :
-             {static_cast<QWidget*>(main_->List1), static_cast<QWidget*>(main_->Del_One),
-              static_cast<QWidget*>(main_->dell_all), static_cast<QWidget*>(main_->closebtm),
-              static_cast<QWidget*>(main_->Save_playlist)})
+             {static_cast<QWidget*>(window->List1), static_cast<QWidget*>(window->Del_One),
+              static_cast<QWidget*>(window->dell_all), static_cast<QWidget*>(window->closebtm),
+              static_cast<QWidget*>(window->Save_playlist)})
             QVERIFY(control->isEnabled());
-        QVERIFY(main_->isVisible());
+        QVERIFY(window->isVisible());
         QVERIFY(!platform::FileChannel::One().IsOpen());
-        QVERIFY(main_->findChildren<Form3*>().isEmpty()); // unloaded
+        QVERIFY(window->findChildren<Form3*>().isEmpty()); // unloaded
     }
 
     void dropOnEmptyListFocusesFirstEntry() {
-        dropFiles(main_->List1, {path("a.mp3"), path("b.mp3")});
-        QCOMPARE(main_->List1->ListIndex(), 0);
-        QCOMPARE(main_->List1->Text(), path("a.mp3"));
+        dropFiles(window->List1, {at("a.mp3"), at("b.mp3")});
+        QCOMPARE(window->List1->ListIndex(), 0);
+        QCOMPARE(window->List1->Text(), at("a.mp3"));
     }
 
     // 削除 right after a drop takes exactly the entries of that drop.
     void deleteAfterDrop() {
-        dropFiles(main_->List1, {path("a.mp3"), path("b.mp3")});
-        dropFiles(main_->List1, {path("c.mp3"), path("d.txt"), path("e.mp3")});
-        QTest::mouseClick(main_->Del_One, Qt::LeftButton);
-        QCOMPARE(entriesOf(*main_->List1), (QStringList{path("a.mp3"), path("b.mp3")}));
+        dropFiles(window->List1, {at("a.mp3"), at("b.mp3")});
+        dropFiles(window->List1, {at("c.mp3"), at("d.txt"), at("e.mp3")});
+        QTest::mouseClick(window->Del_One, Qt::LeftButton);
+        QCOMPARE(entriesOf(*window->List1), (QStringList{at("a.mp3"), at("b.mp3")}));
     }
 
     // The busy state and its end, in order, once per drop, whichever way the drop ends.
@@ -334,7 +306,7 @@ class TestDropProcessing : public QObject {
         for (int i = 0; i < prefilled; ++i)
             host.list->AddItem(QStringLiteral("/old/%1").arg(i));
         // During the drop the list is disabled and the flags are set.
-        desktop_->onMessage = [&](const RecordedMessage&) {
+        fake->onMessage = [&](const RecordedMessage&) {
             host.log << QStringLiteral("message");
             QVERIFY(!host.list->isEnabled());
         };
@@ -342,7 +314,7 @@ class TestDropProcessing : public QObject {
         ImportCancelled = kTrue;
         QStringList paths;
         for (const QString& name : dropped)
-            paths << path(name);
+            paths << at(name);
         OLEDragDrop(host, paths);
         const QStringList combined = host.log;
         QStringList withoutMessage = combined;
@@ -350,7 +322,7 @@ class TestDropProcessing : public QObject {
         QCOMPARE(withoutMessage, log);
         QCOMPARE(combined.count(QStringLiteral("timer on")), 1);
         QCOMPARE(combined.count(QStringLiteral("controls on")), 1);
-        QCOMPARE(messageTitles(), message.isEmpty() ? QStringList{} : QStringList{message});
+        QCOMPARE(fake->messageTitles(), message.isEmpty() ? QStringList{} : QStringList{message});
         if (!message.isEmpty())
             QCOMPARE(combined.indexOf(QStringLiteral("message")),
                      combined.indexOf(QStringLiteral("timer on")) - 1);
@@ -373,26 +345,26 @@ class TestDropProcessing : public QObject {
     void mainWindowHiddenDuringDrop() {
         QFETCH(QStringList, dropped);
         QFETCH(QString, message);
-        writeFileBytes(path("list.m3u"), "/p/x.mp3\n");
-        writeFileBytes(path("empty.m3u"), QByteArray());
+        QVERIFY(testfiles::WriteAll(at("list.m3u"), "/p/x.mp3\n"));
+        QVERIFY(testfiles::WriteAll(at("empty.m3u"), QByteArray()));
         if (!message.isEmpty() && message == texts::kListFullMessage)
             fill(kMaxListEntries - 1);
-        VisibilityLog visibility(main_.get());
+        VisibilityLog visibility(window.get());
         bool hiddenAtMessage = false;
-        desktop_->onMessage = [&](const RecordedMessage&) { hiddenAtMessage = !main_->isVisible(); };
+        fake->onMessage = [&](const RecordedMessage&) { hiddenAtMessage = !window->isVisible(); };
         QStringList paths;
         for (const QString& name : dropped)
-            paths << path(name);
-        dropFiles(main_->List1, paths);
+            paths << at(name);
+        dropFiles(window->List1, paths);
         QCOMPARE(visibility.log, (QStringList{"hide", "show"}));
-        QVERIFY(main_->isVisible());
+        QVERIFY(window->isVisible());
         if (!message.isEmpty()) {
-            QCOMPARE(desktop_->messages.size(), 1);
-            QCOMPARE(desktop_->messages.first().text, message);
-            QCOMPARE(desktop_->messages.first().buttons, platform::MsgButtons::Ok);
+            QCOMPARE(fake->messages.size(), 1);
+            QCOMPARE(fake->messages.first().text, message);
+            QCOMPARE(fake->messages.first().buttons, platform::MsgButtons::Ok);
             QVERIFY(hiddenAtMessage);
         } else {
-            QVERIFY(desktop_->messages.isEmpty());
+            QVERIFY(fake->messages.isEmpty());
         }
     }
 
@@ -400,19 +372,19 @@ class TestDropProcessing : public QObject {
     // restore only: the main window stays on the screen.
     void dropWithoutFiles() {
         fill(2);
-        main_->List1->SetSelected(0, true);
-        VisibilityLog visibility(main_.get());
+        window->List1->SetSelected(0, true);
+        VisibilityLog visibility(window.get());
         QMimeData mime;
         mime.setText(QStringLiteral("some text"));
         mime.setUrls({QUrl(QStringLiteral("https://example.org/a.mp3"))});
-        QVERIFY(sendDrop(main_->List1->viewport(), mime).accepted);
-        QCoreApplication::sendPostedEvents(main_->List1, QEvent::MetaCall);
-        QCOMPARE(main_->List1->ListCount(), 2);
-        QCOMPARE(main_->List1->SelCount(), 0);
+        QVERIFY(sendDrop(window->List1->viewport(), mime).accepted);
+        QCoreApplication::sendPostedEvents(window->List1, QEvent::MetaCall);
+        QCOMPARE(window->List1->ListCount(), 2);
+        QCOMPARE(window->List1->SelCount(), 0);
         QCOMPARE(ListModified, kTrue);
-        QVERIFY(main_->Timer1->isActive());
+        QVERIFY(window->Timer1->isActive());
         QVERIFY(visibility.log.isEmpty());
-        QVERIFY(desktop_->messages.isEmpty());
+        QVERIFY(fake->messages.isEmpty());
     }
 
     void listFull_data() {
@@ -436,42 +408,42 @@ class TestDropProcessing : public QObject {
         QFETCH(QStringList, dropped);
         QFETCH(int, appended);
         QFETCH(bool, message);
-        writeFileBytes(path("list.m3u"), "/p/x.mp3\n");
-        writeFileBytes(path("empty.m3u"), QByteArray());
+        QVERIFY(testfiles::WriteAll(at("list.m3u"), "/p/x.mp3\n"));
+        QVERIFY(testfiles::WriteAll(at("empty.m3u"), QByteArray()));
         fill(prefilled);
         QStringList paths;
         for (const QString& name : dropped)
-            paths << path(name);
-        dropFiles(main_->List1, paths);
-        QCOMPARE(main_->List1->ListCount(), prefilled + appended);
-        QCOMPARE(main_->List1->SelCount(), appended);
+            paths << at(name);
+        dropFiles(window->List1, paths);
+        QCOMPARE(window->List1->ListCount(), prefilled + appended);
+        QCOMPARE(window->List1->SelCount(), appended);
         if (appended > 0)
-            QCOMPARE(main_->List1->List(prefilled), paths.first());
+            QCOMPARE(window->List1->List(prefilled), paths.first());
         if (message) {
-            QCOMPARE(desktop_->messages.size(), 1);
-            QCOMPARE(desktop_->messages.first().text, QStringLiteral("最大リスト数は32767個です。"));
-            QCOMPARE(desktop_->messages.first().title, QStringLiteral("情報"));
-            QCOMPARE(desktop_->messages.first().buttons, platform::MsgButtons::Ok);
+            QCOMPARE(fake->messages.size(), 1);
+            QCOMPARE(fake->messages.first().text, QStringLiteral("最大リスト数は32767個です。"));
+            QCOMPARE(fake->messages.first().title, QStringLiteral("情報"));
+            QCOMPARE(fake->messages.first().buttons, platform::MsgButtons::Ok);
         } else {
-            QVERIFY(desktop_->messages.isEmpty());
+            QVERIFY(fake->messages.isEmpty());
         }
         QVERIFY(!platform::FileChannel::One().IsOpen());
-        QVERIFY(main_->isVisible());
+        QVERIFY(window->isVisible());
     }
 
     // More paths than the 16-bit count holds fail before the first path.
     void tooManyPaths() {
         fill(1);
-        main_->List1->SetSelected(0, true);
-        VisibilityLog visibility(main_.get());
+        window->List1->SetSelected(0, true);
+        VisibilityLog visibility(window.get());
         QStringList paths;
         for (int i = 0; i <= kMaxDropPaths; ++i)
-            paths << path(QStringLiteral("%1.mp3").arg(i));
-        dropFiles(main_->List1, paths);
-        QCOMPARE(main_->List1->ListCount(), 1);
-        QCOMPARE(main_->List1->SelCount(), 0);
-        QCOMPARE(messageTitles(), QStringList{texts::kInvalidFileTitle});
-        QCOMPARE(desktop_->messages.first().text,
+            paths << at(QStringLiteral("%1.mp3").arg(i));
+        dropFiles(window->List1, paths);
+        QCOMPARE(window->List1->ListCount(), 1);
+        QCOMPARE(window->List1->SelCount(), 0);
+        QCOMPARE(fake->messageTitles(), QStringList{texts::kInvalidFileTitle});
+        QCOMPARE(fake->messages.first().text,
                  QStringLiteral("不正なファイルが検出されました。選択しなおしてください。"));
         QVERIFY(visibility.log.isEmpty()); // no path was reached
     }
@@ -492,9 +464,9 @@ class TestDropProcessing : public QObject {
     }
     void specialFilesAsPlaylists() {
         QFETCH(QString, kind);
-        const QString playlist = path(QStringLiteral("x.m3u"));
+        const QString playlist = at(QStringLiteral("x.m3u"));
         if (kind == "empty")
-            writeFileBytes(playlist, QByteArray());
+            QVERIFY(testfiles::WriteAll(playlist, QByteArray()));
         else if (kind == "folder")
             QVERIFY(QDir().mkpath(playlist));
 #ifdef Q_OS_UNIX
@@ -505,43 +477,43 @@ class TestDropProcessing : public QObject {
         else if (kind == "urandom")
             QVERIFY(QFile::link(QStringLiteral("/dev/urandom"), playlist));
         else if (kind == "link-fifo") {
-            QCOMPARE(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
-            QVERIFY(QFile::link(path("pipe"), playlist));
+            QCOMPARE(::mkfifo(QFile::encodeName(at("pipe")).constData(), 0600), 0);
+            QVERIFY(QFile::link(at("pipe"), playlist));
         }
 #endif
         QElapsedTimer clock;
         clock.start();
-        dropFiles(main_->List1, {path("before.mp3"), playlist, path("after.mp3")});
+        dropFiles(window->List1, {at("before.mp3"), playlist, at("after.mp3")});
         QVERIFY2(clock.elapsed() < 5000, "the drop did not end at once");
-        QCOMPARE(entriesOf(*main_->List1), QStringList{path("before.mp3")});
-        QCOMPARE(selectedRows(*main_->List1), QList<int>{0});
-        QCOMPARE(messageTitles(), QStringList{texts::kInvalidFileTitle});
+        QCOMPARE(entriesOf(*window->List1), QStringList{at("before.mp3")});
+        QCOMPARE(selectedRows(*window->List1), QList<int>{0});
+        QCOMPARE(fake->messageTitles(), QStringList{texts::kInvalidFileTitle});
         QVERIFY(!platform::FileChannel::One().IsOpen());
-        QVERIFY(main_->isVisible());
+        QVERIFY(window->isVisible());
         // The next drop works as usual.
-        dropFiles(main_->List1, {path("next.mp3")});
-        QCOMPARE(main_->List1->ListCount(), 2);
-        QCOMPARE(desktop_->messages.size(), 1);
+        dropFiles(window->List1, {at("next.mp3")});
+        QCOMPARE(window->List1->ListCount(), 2);
+        QCOMPARE(fake->messages.size(), 1);
     }
 
     // File channel 1 still open from a save that failed half-way: the playlist cannot be opened,
     // and the end of the drop frees the channel without committing the half-written file.
     void channelLeftOpenBySave() {
-        const QString saved = path("saved.m3u");
-        writeFileBytes(saved, "old content\r\n");
+        const QString saved = at("saved.m3u");
+        QVERIFY(testfiles::WriteAll(saved, "old content\r\n"));
         platform::FileChannel& channel = platform::FileChannel::One();
         QVERIFY(channel.OpenForOutput(saved));
         QVERIFY(channel.PrintLine(QStringLiteral("half")));
-        writeFileBytes(path("list.m3u"), "/p/x.mp3\n");
-        dropFiles(main_->List1, {path("list.m3u")});
-        QCOMPARE(messageTitles(), QStringList{texts::kInvalidFileTitle});
-        QCOMPARE(main_->List1->ListCount(), 0);
+        QVERIFY(testfiles::WriteAll(at("list.m3u"), "/p/x.mp3\n"));
+        dropFiles(window->List1, {at("list.m3u")});
+        QCOMPARE(fake->messageTitles(), QStringList{texts::kInvalidFileTitle});
+        QCOMPARE(window->List1->ListCount(), 0);
         QVERIFY(!channel.IsOpen());
         QFile file(saved);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("old content\r\n"));
-        dropFiles(main_->List1, {path("list.m3u")});
-        QCOMPARE(entriesOf(*main_->List1), QStringList{"/p/x.mp3"});
+        dropFiles(window->List1, {at("list.m3u")});
+        QCOMPARE(entriesOf(*window->List1), QStringList{"/p/x.mp3"});
     }
 
     // A drop elsewhere on the main window is taken and ignored.
@@ -553,37 +525,37 @@ class TestDropProcessing : public QObject {
     }
     void dropElsewhereIgnored() {
         QFETCH(QString, where);
-        QWidget* target = main_->centralWidget();
+        QWidget* target = window->centralWidget();
         if (where == "button")
-            target = main_->closebtm;
+            target = window->closebtm;
         if (where == "disabled list") {
-            main_->List1->setEnabled(false);
-            target = main_->List1->viewport();
+            window->List1->setEnabled(false);
+            target = window->List1->viewport();
         }
         QMimeData mime;
-        mime.setUrls(fileUrls({path("a.mp3")}));
+        mime.setUrls(fileUrls({at("a.mp3")}));
         const DropOutcome outcome = sendDrop(target, mime);
         QVERIFY(outcome.accepted);
         QCOMPARE(outcome.action, Qt::CopyAction);
         QCoreApplication::processEvents();
-        QCOMPARE(main_->List1->ListCount(), 0);
+        QCOMPARE(window->List1->ListCount(), 0);
         QCOMPARE(ListModified, kFalse);
-        QVERIFY(!main_->Timer1->isActive());
+        QVERIFY(!window->Timer1->isActive());
     }
 
     // Two drops that reach the list before the first is processed are processed one after the
     // other, never one inside the other.
     void dropsDoNotNest() {
         QMimeData first;
-        first.setUrls(fileUrls({path("a.mp3"), path("b.mp3")}));
+        first.setUrls(fileUrls({at("a.mp3"), at("b.mp3")}));
         QMimeData second;
-        second.setUrls(fileUrls({path("c.mp3")}));
-        sendDrop(main_->List1->viewport(), first);
-        sendDrop(main_->List1->viewport(), second);
-        QTRY_COMPARE(main_->List1->ListCount(), 3);
-        QCOMPARE(entriesOf(*main_->List1), (QStringList{path("a.mp3"), path("b.mp3"), path("c.mp3")}));
-        QCOMPARE(selectedRows(*main_->List1), QList<int>{2}); // each drop cleared the selection
-        QVERIFY(main_->List1->isEnabled());
+        second.setUrls(fileUrls({at("c.mp3")}));
+        sendDrop(window->List1->viewport(), first);
+        sendDrop(window->List1->viewport(), second);
+        QTRY_COMPARE(window->List1->ListCount(), 3);
+        QCOMPARE(entriesOf(*window->List1), (QStringList{at("a.mp3"), at("b.mp3"), at("c.mp3")}));
+        QCOMPARE(selectedRows(*window->List1), QList<int>{2}); // each drop cleared the selection
+        QVERIFY(window->List1->isEnabled());
     }
 
     // RestoreAfterDrop on its own: nothing loaded and nothing open is no failure.

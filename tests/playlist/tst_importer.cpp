@@ -2,14 +2,16 @@
 // playlists in one drop, Abort through the real 中止 button, a list that becomes full, the
 // 16-bit line count, and real playlists written by other programs.
 #include "app/main_window.h"
-#include "drop_helpers.h"
 #include "platform/file_channel.h"
 #include "playlist/drop_processing.h"
 #include "playlist/importer.h"
 #include "playlist/list_box.h"
 #include "playlist/shared.h"
 #include "resources/texts.h"
+#include "support/drops.h"
 #include "support/fake_desktop.h"
+#include "support/recording_host.h"
+#include "support/test_files.h"
 #include "support/test_main.h"
 #include "windows/progress_window.h"
 
@@ -22,13 +24,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray linesOf(int count, const QString& pattern, const char* end = "\r\n") {
-    QByteArray bytes;
-    for (int i = 0; i < count; ++i)
-        bytes += pattern.arg(i).toUtf8() + end;
-    return bytes;
-}
 
 // The real playlists in the project's shared fixtures, beside the repository.
 QString realFixture(const QString& name) {
@@ -59,17 +54,9 @@ class TestImporter : public QObject {
     std::unique_ptr<QTemporaryDir> dir_;
 
     QString path(const QString& name) const { return dir_->filePath(name); }
+    // "%D/" in a row stands for the test's folder.
     QStringList expand(const QStringList& entries) const {
-        QStringList out;
-        for (const QString& entry : entries)
-            out << QString(entry).replace(QStringLiteral("%D/"), dir_->path() + QLatin1Char('/'));
-        return out;
-    }
-    QStringList messageTitles() const {
-        QStringList titles;
-        for (const RecordedMessage& m : desktop_->messages)
-            titles << m.title;
-        return titles;
+        return testfiles::InFolder(entries, dir_->path());
     }
     QStringList progressCalls(const RecordingHost& host, const QString& prefix) const {
         return host.progress.log.filter(QRegularExpression(QStringLiteral("^") + prefix));
@@ -161,7 +148,7 @@ class TestImporter : public QObject {
         QFETCH(int, barEnd);
         QFETCH(QString, message);
         QDir().mkpath(QFileInfo(path(name)).absolutePath());
-        writeFileBytes(path(name), bytes);
+        QVERIFY(testfiles::WriteAll(path(name), bytes));
         RecordingHost host;
         OLEDragDrop(host, {path(name)});
         QCOMPARE(entriesOf(*host.list), expand(entries));
@@ -169,7 +156,7 @@ class TestImporter : public QObject {
         QCOMPARE(progressCalls(host, "max:"),
                  lineCount == 0 ? QStringList{} : QStringList{QStringLiteral("max:%1").arg(lineCount)});
         QCOMPARE(host.progress.value, float(barEnd));
-        QCOMPARE(messageTitles(), message.isEmpty() ? QStringList{} : QStringList{message});
+        QCOMPARE(desktop_->messageTitles(), message.isEmpty() ? QStringList{} : QStringList{message});
         QCOMPARE(ListModified, kTrue);
         QVERIFY(!platform::FileChannel::One().IsOpen());
     }
@@ -177,15 +164,13 @@ class TestImporter : public QObject {
     // The label shows the share read before each line that is not a comment, then the bar
     // advances; comments change neither. Figures in single precision: 29 of 100 is "29%".
     void progressFigures() {
-        writeFileBytes(path("p.m3u"), "#EXTM3U\r\n/a\r\n/b\r\n#c\r\n/d\r\n");
+        QVERIFY(testfiles::WriteAll(path("p.m3u"), "#EXTM3U\r\n/a\r\n/b\r\n#c\r\n/d\r\n"));
         RecordingHost host;
         OLEDragDrop(host, {path("p.m3u")});
         QCOMPARE(host.progress.log, (QStringList{"reset", "show", "max:5", "perc:0%", "value:1", "perc:20%",
                                                  "value:2", "perc:40%", "value:3", "unload"}));
-        QByteArray hundred;
-        for (int i = 0; i < 100; ++i)
-            hundred += "/x" + QByteArray::number(i) + "\r\n";
-        writeFileBytes(path("hundred.m3u"), hundred);
+        QVERIFY(
+            testfiles::WriteAll(path("hundred.m3u"), testfiles::NumberedLines(100, QStringLiteral("/x%1"))));
         RecordingHost second;
         OLEDragDrop(second, {path("hundred.m3u")});
         const QStringList percents = progressCalls(second, "perc:");
@@ -198,8 +183,8 @@ class TestImporter : public QObject {
 
     // Each playlist of a drop shows its own progress; the entries follow the drop's order.
     void twoPlaylistsInOneDrop() {
-        writeFileBytes(path("one.m3u"), "/1a\r\n/1b\r\n");
-        writeFileBytes(path("two.m3u"), "#EXTM3U\r\n/2a\r\n/2b\r\n");
+        QVERIFY(testfiles::WriteAll(path("one.m3u"), "/1a\r\n/1b\r\n"));
+        QVERIFY(testfiles::WriteAll(path("two.m3u"), "#EXTM3U\r\n/2a\r\n/2b\r\n"));
         RecordingHost host;
         OLEDragDrop(host, {path("one.m3u"), path("x.mp3"), path("two.m3u")});
         QCOMPARE(entriesOf(*host.list), (QStringList{"/1a", "/1b", path("x.mp3"), "/2a", "/2b"}));
@@ -212,8 +197,9 @@ class TestImporter : public QObject {
     // finished, nothing after it is appended, the plain files of the drop still are, a later
     // playlist appends nothing; no message, and the main window comes back.
     void abortDuringReading() {
-        writeFileBytes(path("long.m3u"), linesOf(3000, QStringLiteral("/long/%1.mp3")));
-        writeFileBytes(path("later.m3u"), "/later/a.mp3\r\n");
+        QVERIFY(testfiles::WriteAll(path("long.m3u"),
+                                    testfiles::NumberedLines(3000, QStringLiteral("/long/%1.mp3"))));
+        QVERIFY(testfiles::WriteAll(path("later.m3u"), "/later/a.mp3\r\n"));
         Main main;
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
@@ -248,7 +234,7 @@ class TestImporter : public QObject {
 
     // Abort before the reading pass (during the count): nothing of that playlist is appended.
     void abortBeforeReading() {
-        writeFileBytes(path("p.m3u"), "/a\r\n/b\r\n");
+        QVERIFY(testfiles::WriteAll(path("p.m3u"), "/a\r\n/b\r\n"));
         RecordingHost host;
         host.progress.onShow = [] { ImportCancelled = kTrue; };
         OLEDragDrop(host, {path("p.m3u"), path("x.mp3")});
@@ -275,10 +261,10 @@ class TestImporter : public QObject {
         QFETCH(bool, fileAfter);
         QFETCH(int, appended);
         QFETCH(bool, message);
-        QByteArray bytes = linesOf(qMin(playlistLines, 5), QStringLiteral("/p/%1.mp3"));
+        QByteArray bytes = testfiles::NumberedLines(qMin(playlistLines, 5), QStringLiteral("/p/%1.mp3"));
         if (QTest::currentDataTag() == QByteArray("comments after the last entry"))
             bytes = "/p/0.mp3\r\n/p/1.mp3\r\n#end\r\n";
-        writeFileBytes(path("p.m3u"), bytes);
+        QVERIFY(testfiles::WriteAll(path("p.m3u"), bytes));
         RecordingHost host;
         for (int i = 0; i < kMaxListEntries - 2; ++i)
             host.list->AddItem(QStringLiteral("/old/%1").arg(i));
@@ -289,16 +275,18 @@ class TestImporter : public QObject {
         QCOMPARE(host.list->ListCount(), kMaxListEntries);
         QCOMPARE(host.list->SelCount(), appended);
         QCOMPARE(host.list->List(kMaxListEntries - 1), QStringLiteral("/p/1.mp3"));
-        QCOMPARE(messageTitles(), message ? QStringList{texts::kListFullTitle} : QStringList{});
+        QCOMPARE(desktop_->messageTitles(), message ? QStringList{texts::kListFullTitle} : QStringList{});
         QVERIFY(!platform::FileChannel::One().IsOpen());
     }
 
     // The line count is a 16-bit number: 32767 lines are read, one more fails before anything
     // of the playlist is appended.
     void lineCountLimit() {
-        writeFileBytes(path("full.m3u"), linesOf(kMaxListEntries, QStringLiteral("/f/%1")));
-        writeFileBytes(path("over.m3u"),
-                       QByteArray("/over/first\n") + linesOf(kMaxListEntries, QStringLiteral("#%1"), "\n"));
+        QVERIFY(testfiles::WriteAll(path("full.m3u"),
+                                    testfiles::NumberedLines(kMaxListEntries, QStringLiteral("/f/%1"))));
+        QVERIFY(testfiles::WriteAll(
+            path("over.m3u"), QByteArray("/over/first\n") +
+                                  testfiles::NumberedLines(kMaxListEntries, QStringLiteral("#%1"), "\n")));
         RecordingHost host;
         OLEDragDrop(host, {path("full.m3u")});
         QCOMPARE(host.list->ListCount(), kMaxListEntries);
@@ -309,7 +297,7 @@ class TestImporter : public QObject {
         OLEDragDrop(other, {path("x.mp3"), path("over.m3u"), path("y.mp3")});
         QCOMPARE(entriesOf(*other.list), (QStringList{"/kept", path("x.mp3")}));
         QCOMPARE(selectedRows(*other.list), QList<int>{1});
-        QCOMPARE(messageTitles(), QStringList{texts::kInvalidFileTitle});
+        QCOMPARE(desktop_->messageTitles(), QStringList{texts::kInvalidFileTitle});
         QVERIFY(progressCalls(other, "max:").isEmpty());
     }
 

@@ -1,11 +1,12 @@
 // The list as a model, and the commands that act on it: 削除 (the selected entries), 全て削除 (all,
 // after a question) and a double-click (open the current entry).
 #include "app/main_window.h"
-#include "drop_helpers.h"
 #include "playlist/list_box.h"
 #include "playlist/shared.h"
 #include "resources/texts.h"
+#include "support/drops.h"
 #include "support/fake_desktop.h"
+#include "support/main_window_test.h"
 #include "support/test_main.h"
 
 #include <QAbstractItemModelTester>
@@ -13,7 +14,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <memory>
 
 namespace {
 
@@ -41,30 +41,12 @@ QPoint belowLastEntry(ListBox* list) {
 
 Q_DECLARE_METATYPE(QList<Click>)
 
-class TestListCommands : public QObject {
+class TestListCommands : public MainWindowTest {
     Q_OBJECT
-  private:
-    std::unique_ptr<Main> main_;
-    std::unique_ptr<FakeDesktop> desktop_;
-
-    void fill(const QStringList& entries) {
-        for (const QString& entry : entries)
-            main_->List1->AddItem(entry);
-    }
 
   private slots:
-    void init() {
-        testenv::FreshSettingsFile();
-        ListModified = kFalse;
-        desktop_ = std::make_unique<FakeDesktop>();
-        main_ = std::make_unique<Main>();
-        main_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
-    }
-    void cleanup() {
-        main_.reset();
-        desktop_.reset();
-    }
+    void init() { QVERIFY(SetUpMainWindow(Shown::Yes)); }
+    void cleanup() { TearDownMainWindow(); }
 
     // The model keeps the rules of Qt's item models through every change the program makes.
     void modelConformance() {
@@ -106,9 +88,9 @@ class TestListCommands : public QObject {
         const QString longEntry = QStringLiteral("/m/") + QString(limit * 10, QLatin1Char('a'));
         QString surrogateAtCut =
             QString(limit - 1, QLatin1Char('b')) + QStringLiteral("\U0001F3B5") + QStringLiteral("tail");
-        fill({longEntry, surrogateAtCut, QString(limit, QLatin1Char('c'))});
-        const QAbstractItemModel* model = main_->List1->model();
-        QCOMPARE(main_->List1->List(0), longEntry);
+        AddEntries({longEntry, surrogateAtCut, QString(limit, QLatin1Char('c'))});
+        const QAbstractItemModel* model = window->List1->model();
+        QCOMPARE(window->List1->List(0), longEntry);
         const QString shown = model->data(model->index(0, 0)).toString();
         QCOMPARE(shown.size(), limit + 1);
         QVERIFY(shown.endsWith(QChar(0x2026)));
@@ -117,7 +99,7 @@ class TestListCommands : public QObject {
                  QString(limit - 1, QLatin1Char('b')) + QChar(0x2026));
         QCOMPARE(model->data(model->index(2, 0)).toString(),
                  QString(limit, QLatin1Char('c'))); // at the limit: whole
-        QCOMPARE(main_->List1->List(1), surrogateAtCut);
+        QCOMPARE(window->List1->List(1), surrogateAtCut);
     }
 
     // 削除 removes exactly the selected entries, made with the mouse as a user makes them; the
@@ -146,18 +128,18 @@ class TestListCommands : public QObject {
         QFETCH(QList<Click>, clicks);
         QFETCH(QStringList, left);
         QFETCH(QString, current);
-        fill(kSix);
+        AddEntries(kSix);
         for (const Click& click : clicks)
-            clickRow(main_->List1, click.row, click.keys);
-        QCOMPARE(main_->List1->SelCount(), kSix.size() - left.size());
+            clickRow(window->List1, click.row, click.keys);
+        QCOMPARE(window->List1->SelCount(), kSix.size() - left.size());
         ListModified = kFalse;
-        QTest::mouseClick(main_->Del_One, Qt::LeftButton);
-        QCOMPARE(entriesOf(*main_->List1), left);
-        QCOMPARE(main_->List1->Text(), current);
-        QCOMPARE(main_->List1->ListIndex(), current.isEmpty() ? -1 : int(left.indexOf(current)));
-        QCOMPARE(main_->List1->SelCount(), 0);
-        QCOMPARE(ListModified, kFalse);        // deleting leaves the flag alone
-        QVERIFY(desktop_->messages.isEmpty()); // no question before deleting
+        QTest::mouseClick(window->Del_One, Qt::LeftButton);
+        QCOMPARE(entriesOf(*window->List1), left);
+        QCOMPARE(window->List1->Text(), current);
+        QCOMPARE(window->List1->ListIndex(), current.isEmpty() ? -1 : int(left.indexOf(current)));
+        QCOMPARE(window->List1->SelCount(), 0);
+        QCOMPARE(ListModified, kFalse);    // deleting leaves the flag alone
+        QVERIFY(fake->messages.isEmpty()); // no question before deleting
     }
 
     // A long list keeps its place when entries far below are deleted.
@@ -165,15 +147,15 @@ class TestListCommands : public QObject {
         QStringList many;
         for (int i = 0; i < 500; ++i)
             many << QStringLiteral("entry %1").arg(i);
-        fill(many);
-        main_->List1->scrollTo(main_->List1->model()->index(250, 0), QAbstractItemView::PositionAtTop);
-        clickRow(main_->List1, 253);
-        clickRow(main_->List1, 254, Qt::ControlModifier);
-        const int scroll = main_->List1->verticalScrollBar()->value();
-        QTest::mouseClick(main_->Del_One, Qt::LeftButton);
-        QCOMPARE(main_->List1->ListCount(), 498);
-        QCOMPARE(main_->List1->Text(), QStringLiteral("entry 256")); // now at the old index 254
-        QCOMPARE(main_->List1->verticalScrollBar()->value(), scroll);
+        AddEntries(many);
+        window->List1->scrollTo(window->List1->model()->index(250, 0), QAbstractItemView::PositionAtTop);
+        clickRow(window->List1, 253);
+        clickRow(window->List1, 254, Qt::ControlModifier);
+        const int scroll = window->List1->verticalScrollBar()->value();
+        QTest::mouseClick(window->Del_One, Qt::LeftButton);
+        QCOMPARE(window->List1->ListCount(), 498);
+        QCOMPARE(window->List1->Text(), QStringLiteral("entry 256")); // now at the old index 254
+        QCOMPARE(window->List1->verticalScrollBar()->value(), scroll);
     }
 
     void deleteAll_data() {
@@ -189,21 +171,21 @@ class TestListCommands : public QObject {
         QFETCH(int, entries);
         QFETCH(int, answer);
         QFETCH(int, left);
-        fill(kSix.mid(0, entries));
+        AddEntries(kSix.mid(0, entries));
         ListModified = kTrue;
-        desktop_->answers.push_back(platform::MsgAnswer(answer));
-        QTest::mouseClick(main_->dell_all, Qt::LeftButton);
+        fake->answers.push_back(platform::MsgAnswer(answer));
+        QTest::mouseClick(window->dell_all, Qt::LeftButton);
         // Asked every time, the empty list included.
-        QCOMPARE(desktop_->messages.size(), 1);
-        const RecordedMessage& asked = desktop_->messages.first();
+        QCOMPARE(fake->messages.size(), 1);
+        const RecordedMessage& asked = fake->messages.first();
         QCOMPARE(asked.text, QStringLiteral("すべて削除します。よろしいですか？"));
         QCOMPARE(asked.title, QStringLiteral("削除確認"));
         QCOMPARE(asked.buttons, platform::MsgButtons::YesNo);
         QCOMPARE(asked.defaultAnswer, platform::MsgAnswer::Yes);
-        QCOMPARE(main_->List1->ListCount(), left);
-        QCOMPARE(entriesOf(*main_->List1), kSix.mid(0, left));
+        QCOMPARE(window->List1->ListCount(), left);
+        QCOMPARE(entriesOf(*window->List1), kSix.mid(0, left));
         if (left == 0)
-            QCOMPARE(main_->List1->ListIndex(), -1);
+            QCOMPARE(window->List1->ListIndex(), -1);
         QCOMPARE(ListModified, kTrue);
     }
 
@@ -224,27 +206,27 @@ class TestListCommands : public QObject {
         QFETCH(int, clickedRow);
         QFETCH(int, currentBefore);
         QFETCH(QString, opened);
-        fill(entries);
-        QCOMPARE(main_->List1->ListIndex(), currentBefore);
+        AddEntries(entries);
+        QCOMPARE(window->List1->ListIndex(), currentBefore);
         const QPoint at =
-            clickedRow < 0 ? belowLastEntry(main_->List1)
-                           : main_->List1->visualRect(main_->List1->model()->index(clickedRow, 0)).center();
-        QTest::mouseDClick(main_->List1->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QCOMPARE(desktop_->opened, QStringList{opened});
-        QVERIFY(desktop_->messages.isEmpty());
-        QCOMPARE(entriesOf(*main_->List1), entries);
+            clickedRow < 0 ? belowLastEntry(window->List1)
+                           : window->List1->visualRect(window->List1->model()->index(clickedRow, 0)).center();
+        QTest::mouseDClick(window->List1->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(fake->opened, QStringList{opened});
+        QVERIFY(fake->messages.isEmpty());
+        QCOMPARE(entriesOf(*window->List1), entries);
     }
 
     void rightDoubleClickOpensNothing() {
-        fill({"/m/a.mp3"});
-        QTest::mouseDClick(main_->List1->viewport(), Qt::RightButton, Qt::NoModifier,
-                           main_->List1->visualRect(main_->List1->model()->index(0, 0)).center());
-        QVERIFY(desktop_->opened.isEmpty());
+        AddEntries({"/m/a.mp3"});
+        QTest::mouseDClick(window->List1->viewport(), Qt::RightButton, Qt::NoModifier,
+                           window->List1->visualRect(window->List1->model()->index(0, 0)).center());
+        QVERIFY(fake->opened.isEmpty());
     }
 
     // The list's operations at their edges.
     void listOperations() {
-        ListBox& list = *main_->List1;
+        ListBox& list = *window->List1;
         QCOMPARE(list.ListIndex(), -1);
         QCOMPARE(list.Text(), QString());
         QCOMPARE(list.List(0), QString());

@@ -23,6 +23,20 @@ bool WriteAll(const QString& path, const QByteArray& bytes) {
            file.flush();
 }
 
+QByteArray NumberedLines(int count, const QString& pattern, const char* end) {
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += pattern.arg(i).toUtf8() + end;
+    return bytes;
+}
+
+QStringList InFolder(const QStringList& names, const QString& folder) {
+    QStringList paths;
+    for (const QString& name : names)
+        paths << QString(name).replace(QStringLiteral("%D/"), folder + QLatin1Char('/'));
+    return paths;
+}
+
 QStringList NamesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                   QDir::Name);

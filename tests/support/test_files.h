@@ -1,5 +1,5 @@
-// Files in tests: whole files read and written in one call, the names in a folder, and whether
-// permission bits hold for this process (root ignores them).
+// Files in tests: whole files read and written in one call, playlist lines made by number, the
+// names in a folder, and whether permission bits hold for this process (root ignores them).
 #pragma once
 
 #include <QByteArray>
@@ -12,6 +12,10 @@ namespace testfiles {
 QByteArray ReadAll(const QString& path);
 // Replaces the file with `bytes`; true when all of them were written.
 bool WriteAll(const QString& path, const QByteArray& bytes);
+// `count` lines, each `pattern` with its number (from 0) for %1, in UTF-8 and `end` after each.
+QByteArray NumberedLines(int count, const QString& pattern, const char* end = "\r\n");
+// The names with "%D/" standing for `folder` and a separator, as the data tables write paths.
+QStringList InFolder(const QStringList& names, const QString& folder);
 // Every name in the folder, hidden ones included, sorted.
 QStringList NamesIn(const QString& folder);
 // Root reads and writes files whatever their permissions.

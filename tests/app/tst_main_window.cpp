@@ -7,6 +7,7 @@
 #include "playlist/list_box.h"
 #include "playlist/shared.h"
 #include "support/fake_desktop.h"
+#include "support/layout_checks.h"
 #include "support/lock_holder.h"
 #include "support/test_main.h"
 
@@ -98,21 +99,16 @@ class TestMainWindow : public QObject {
         QFETCH(QRect, geometry);
         QFETCH(QString, caption);
         Main window;
-        QWidget* controls[] = {window.Pic,      window.List1,    window.Save_playlist,
-                               window.Del_One,  window.dell_all, window.Label1,
-                               window.Command1, window.closebtm, window.Label2};
-        const char* names[] = {"Pic",    "List1",    "Save_playlist", "Del_One", "dell_all",
-                               "Label1", "Command1", "closebtm",      "Label2"};
-        QWidget* control = nullptr;
-        for (int i = 0; i < 9; ++i)
-            if (name == QLatin1String(names[i]))
-                control = controls[i];
-        QVERIFY(control);
-        QCOMPARE(control->geometry(), geometry);
-        if (auto* button = qobject_cast<QPushButton*>(control))
-            QCOMPARE(button->text(), caption);
-        if (auto* label = qobject_cast<QLabel*>(control))
-            QCOMPARE(label->text(), caption);
+        VerifyControlLayout({{"Pic", window.Pic},
+                             {"List1", window.List1},
+                             {"Save_playlist", window.Save_playlist},
+                             {"Del_One", window.Del_One},
+                             {"dell_all", window.dell_all},
+                             {"Label1", window.Label1},
+                             {"Command1", window.Command1},
+                             {"closebtm", window.closebtm},
+                             {"Label2", window.Label2}},
+                            name, geometry, caption);
     }
 
     void windowAtCreation() {

@@ -7,6 +7,7 @@
 #include "playlist/list_box.h"
 #include "playlist/shared.h"
 #include "support/fake_desktop.h"
+#include "support/layout_checks.h"
 #include "support/test_main.h"
 #include "windows/save_confirm_window.h"
 
@@ -72,20 +73,11 @@ class TestSaveConfirm : public QObject {
         QFETCH(QString, caption);
         saved* question = ask();
         QVERIFY(question);
-        const std::pair<const char*, QWidget*> controls[] = {{"Label1", question->Label1},
-                                                             {"OKButton", question->OKButton},
-                                                             {"NoButton", question->NoButton},
-                                                             {"CancelButton", question->CancelButton}};
-        QWidget* control = nullptr;
-        for (const auto& [controlName, candidate] : controls)
-            if (name == QLatin1String(controlName))
-                control = candidate;
-        QVERIFY(control);
-        QCOMPARE(control->geometry(), geometry);
-        if (auto* button = qobject_cast<QPushButton*>(control))
-            QCOMPARE(button->text(), caption);
-        if (auto* label = qobject_cast<QLabel*>(control))
-            QCOMPARE(label->text(), caption);
+        VerifyControlLayout({{"Label1", question->Label1},
+                             {"OKButton", question->OKButton},
+                             {"NoButton", question->NoButton},
+                             {"CancelButton", question->CancelButton}},
+                            name, geometry, caption);
     }
 
     void windowKind() {

@@ -11,6 +11,7 @@
 #include "settings/show_front.h"
 #include "settings/store.h"
 #include "windows/progress_window.h"
+#include "windows/window_layout.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -21,9 +22,9 @@
 
 namespace {
 
-struct Place {
-    int left, top, width, height; // twips, relative to the client area
-};
+using windowlayout::japaneseFont;
+using windowlayout::Place;
+using windowlayout::place;
 
 constexpr Place kPic{60, 60, 4245, 375};
 constexpr Place kList1{60, 450, 4245, 2985};
@@ -35,21 +36,9 @@ constexpr Place kCommand1{90, 3990, 1905, 375};
 constexpr Place kClosebtm{2250, 3990, 855, 375};
 constexpr Place kLabel2{3330, 3900, 855, 345};
 
-void placeControl(QWidget* control, const Place& place) {
-    control->setGeometry(platform::TwipsToPixelsX(place.left), platform::TwipsToPixelsY(place.top),
-                         platform::TwipsToPixelsX(place.width), platform::TwipsToPixelsY(place.height));
-}
-
-QFont japaneseFont(QFont base, double points) {
-    base.setFamily(QStringLiteral("ＭＳ Ｐゴシック"));
-    base.setPointSizeF(points);
-    return base;
-}
-
-QPushButton* makeButton(QWidget* parent, const QString& caption, const Place& place) {
-    auto* button = new QPushButton(caption, parent);
+QPushButton* makeButton(QWidget* parent, const QString& caption, const Place& at) {
+    auto* button = place(new QPushButton(caption, parent), at);
     button->setAutoDefault(true); // Enter presses the button that has the focus
-    placeControl(button, place);
     return button;
 }
 
@@ -77,10 +66,10 @@ void Main::buildLayout() {
     setFont(japaneseFont(font(), 9.0));
 
     Pic = new TitleStrip(client);
-    placeControl(Pic, kPic);
+    place(Pic, kPic);
 
     List1 = new ListBox(client);
-    placeControl(List1, kList1);
+    place(List1, kList1);
     List1->setToolTip(texts::kListTooltip);
     List1->SetFontName(QStringLiteral("ＭＳ Ｐゴシック"));
     List1->SetFontSize(11.25f);
@@ -90,14 +79,14 @@ void Main::buildLayout() {
     dell_all = makeButton(client, texts::kDeleteAllButton, kDellAll);
 
     Label1 = new QLabel(texts::kCountLabel, client);
-    placeControl(Label1, kLabel1);
+    place(Label1, kLabel1);
 
     Command1 = makeButton(client, texts::kSendButton, kCommand1);
     Command1->setEnabled(false);
     closebtm = makeButton(client, texts::kCloseButton, kClosebtm);
 
     Label2 = new QLabel(QStringLiteral("0"), client);
-    placeControl(Label2, kLabel2);
+    place(Label2, kLabel2);
     Label2->setFrameShape(QFrame::Box);
     Label2->setFrameShadow(QFrame::Plain);
     Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -9,6 +9,7 @@
 #include "resources/texts.h"
 #include "settings/show_front.h"
 #include "settings/store.h"
+#include "windows/window_layout.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,9 +24,9 @@
 
 namespace {
 
-struct Place {
-    int left, top, width, height; // twips, relative to the container
-};
+using windowlayout::japaneseFont;
+using windowlayout::Place;
+using windowlayout::place;
 
 constexpr Place kFrame2{120, 120, 2535, 2055};
 constexpr Place kExText{120, 240, 2295, 1095};
@@ -49,18 +50,6 @@ constexpr float kStripMinSize = 11.0f;
 constexpr float kStripMaxSize = 16.0f;
 constexpr float kListMinSize = 8.0f;
 constexpr float kListMaxSize = 13.0f;
-
-template <class Control> Control* place(Control* control, const Place& at) {
-    control->setGeometry(platform::TwipsToPixelsX(at.left), platform::TwipsToPixelsY(at.top),
-                         platform::TwipsToPixelsX(at.width), platform::TwipsToPixelsY(at.height));
-    return control;
-}
-
-QFont japaneseFont(QFont base, double points) {
-    base.setFamily(QStringLiteral("ＭＳ Ｐゴシック"));
-    base.setPointSizeF(points);
-    return base;
-}
 
 // The multi-line extension box. Enter goes on to the window, which presses its default button;
 // Ctrl+Enter types a line break; Tab moves the focus on.

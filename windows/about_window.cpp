@@ -5,6 +5,7 @@
 #include "platform/window_rules.h"
 #include "resources/texts.h"
 #include "settings/show_front.h"
+#include "windows/window_layout.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,9 +20,9 @@
 
 namespace {
 
-struct Place {
-    int left, top, width, height; // twips, relative to the container
-};
+using windowlayout::japaneseFont;
+using windowlayout::Place;
+using windowlayout::place;
 
 constexpr Place kFrame1{54, 0, 2655, 1455};
 constexpr Place kPicIcon{180, 300, 480, 480};
@@ -31,18 +32,6 @@ constexpr Place kLabel1{1080, 720, 1095, 255};
 constexpr Place kLabel2{120, 1080, 615, 255};
 constexpr Place kText1{720, 1080, 1815, 255};
 constexpr Place kCmdOK{780, 1560, 1140, 345};
-
-template <class Control> Control* place(Control* control, const Place& at) {
-    control->setGeometry(platform::TwipsToPixelsX(at.left), platform::TwipsToPixelsY(at.top),
-                         platform::TwipsToPixelsX(at.width), platform::TwipsToPixelsY(at.height));
-    return control;
-}
-
-QFont japaneseFont(QFont base, double points) {
-    base.setFamily(QStringLiteral("ＭＳ Ｐゴシック"));
-    base.setPointSizeF(points);
-    return base;
-}
 
 // A label as the window shows its texts: from the top-left corner, on a transparent ground.
 QLabel* makeLabel(QWidget* parent, const QString& text, const Place& at) {

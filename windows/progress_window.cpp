@@ -5,6 +5,7 @@
 #include "platform/window_rules.h"
 #include "playlist/shared.h"
 #include "resources/texts.h"
+#include "windows/window_layout.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -16,9 +17,8 @@
 
 namespace {
 
-struct Place {
-    int left, top, width, height; // twips, relative to the client area
-};
+using windowlayout::Place;
+using windowlayout::place;
 
 constexpr Place kProgBar{0, 0, 2415, 255};
 constexpr Place kPerc{0, 240, 615, 375};
@@ -27,12 +27,6 @@ constexpr Place kCanbtm{1560, 240, 735, 255};
 // Where Form3 stands, from the main window's top-left corner.
 constexpr int kOffsetLeftTwips = 1200;
 constexpr int kOffsetTopTwips = 3200;
-
-template <class Control> Control* place(Control* control, const Place& at) {
-    control->setGeometry(platform::TwipsToPixelsX(at.left), platform::TwipsToPixelsY(at.top),
-                         platform::TwipsToPixelsX(at.width), platform::TwipsToPixelsY(at.height));
-    return control;
-}
 
 // The bar counts in whole steps; the importer's values are whole numbers below 32768.
 int barSteps(float value) {

@@ -8,6 +8,7 @@
 #include "playlist/shared.h"
 #include "resources/texts.h"
 #include "settings/show_front.h"
+#include "windows/window_layout.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -15,9 +16,9 @@
 
 namespace {
 
-struct Place {
-    int left, top, width, height; // twips, relative to the client area
-};
+using windowlayout::japaneseFont;
+using windowlayout::Place;
+using windowlayout::place;
 
 constexpr Place kLabel1{60, 60, 3615, 255};
 constexpr Place kOKButton{180, 480, 885, 375};
@@ -27,12 +28,6 @@ constexpr Place kCancelButton{2400, 480, 1005, 375};
 // The offset of the window from the main window's top-left corner, in twips.
 constexpr int kOffsetLeft = 500;
 constexpr int kOffsetTop = 2000;
-
-template <class Control> Control* place(Control* control, const Place& at) {
-    control->setGeometry(platform::TwipsToPixelsX(at.left), platform::TwipsToPixelsY(at.top),
-                         platform::TwipsToPixelsX(at.width), platform::TwipsToPixelsY(at.height));
-    return control;
-}
 
 QPushButton* makeButton(QWidget* parent, const QString& caption, const Place& at) {
     auto* button = place(new QPushButton(caption, parent), at);
@@ -47,10 +42,7 @@ saved::saved(QWidget& mainWindow, std::function<void()> unload)
     // Fixed tool-window border: a small caption with only the close box, no taskbar entry.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(texts::kSaveConfirmCaption);
-    QFont font = this->font();
-    font.setFamily(QStringLiteral("ＭＳ Ｐゴシック"));
-    font.setPointSizeF(9.0);
-    setFont(font);
+    setFont(japaneseFont(font(), 9.0));
     buildLayout();
     platform::KeepInFrontOf(this, &main_);
 }

@@ -1,0 +1,30 @@
+// The layout tables of the windows: each control's place in twips, relative to its container,
+// turned into pixels once by the platform's twips conversion; and the font the windows draw in.
+#pragma once
+
+#include "platform/program_facts.h"
+
+#include <QFont>
+#include <QString>
+
+namespace windowlayout {
+
+struct Place {
+    int left, top, width, height; // twips, relative to the container (a window's client area)
+};
+
+// Puts the control at its place and gives it back, so that it is made and placed in one line.
+template <class Control> Control* place(Control* control, const Place& at) {
+    control->setGeometry(platform::TwipsToPixelsX(at.left), platform::TwipsToPixelsY(at.top),
+                         platform::TwipsToPixelsX(at.width), platform::TwipsToPixelsY(at.height));
+    return control;
+}
+
+// `base` in the windows' Japanese font, at `points`.
+inline QFont japaneseFont(QFont base, double points) {
+    base.setFamily(QStringLiteral("ＭＳ Ｐゴシック"));
+    base.setPointSizeF(points);
+    return base;
+}
+
+} // namespace windowlayout

@@ -165,10 +165,7 @@ class TestCloseSequence : public MainWindowTest {
         } else if (answer == QLatin1String("yesCancel")) {
             fake->saveNames.push_back(std::nullopt);
         } else if (answer == QLatin1String("yesDecline")) {
-            QFile old(target);
-            QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write("old\r\n");
-            old.close();
+            QVERIFY(testfiles::WriteAll(target, "old\r\n"));
             fake->saveNames.push_back(at(QStringLiteral("list")));
             fake->answers.push_back(platform::MsgAnswer::No);
         } else if (answer == QLatin1String("yesFail")) {

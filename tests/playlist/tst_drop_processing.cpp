@@ -509,9 +509,7 @@ class TestDropProcessing : public MainWindowTest {
         QCOMPARE(fake->messageTitles(), QStringList{texts::kInvalidFileTitle});
         QCOMPARE(window->List1->ListCount(), 0);
         QVERIFY(!channel.IsOpen());
-        QFile file(saved);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("old content\r\n"));
+        QCOMPARE(testfiles::ReadAll(saved), QByteArray("old content\r\n"));
         dropFiles(window->List1, {at("list.m3u")});
         QCOMPARE(entriesOf(*window->List1), QStringList{"/p/x.mp3"});
     }

@@ -1,6 +1,7 @@
 // File channel 1, reading side: where lines end, the encodings, end of file, opening and closing,
 // and the files that are no playlist at all (folders, pipes, devices, links to them).
 #include "platform/file_channel.h"
+#include "support/test_files.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -12,18 +13,11 @@
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <unistd.h>
 #endif
 
 using platform::FileChannel;
 
 namespace {
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
 
 // Every line of the file, read until the end; the channel is closed again.
 QStringList readAllLines(FileChannel& channel, const QString& path, bool* opened = nullptr) {
@@ -104,7 +98,7 @@ class TestFileChannel : public QObject {
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, lines);
         const QString path = file(QStringLiteral("lines.m3u"));
-        writeBytes(path, bytes);
+        QVERIFY(testfiles::WriteAll(path, bytes));
         FileChannel channel;
         bool opened = false;
         QCOMPARE(readAllLines(channel, path, &opened), lines);
@@ -113,7 +107,7 @@ class TestFileChannel : public QObject {
 
     void endOfFile() {
         const QString path = file(QStringLiteral("eof.m3u"));
-        writeBytes(path, "a\r\nb\r\n");
+        QVERIFY(testfiles::WriteAll(path, "a\r\nb\r\n"));
         FileChannel channel;
         QVERIFY(channel.OpenForInput(path));
         QString line;
@@ -127,7 +121,7 @@ class TestFileChannel : public QObject {
         QVERIFY(!channel.LineInput(line));
         QVERIFY(channel.Close());
 
-        writeBytes(path, QByteArray());
+        QVERIFY(testfiles::WriteAll(path, QByteArray()));
         QVERIFY(channel.OpenForInput(path));
         QVERIFY(channel.Eof());
         QVERIFY(!channel.LineInput(line));
@@ -136,7 +130,7 @@ class TestFileChannel : public QObject {
 
     void openAndClose() {
         const QString path = file(QStringLiteral("open.m3u"));
-        writeBytes(path, "x\r\n");
+        QVERIFY(testfiles::WriteAll(path, "x\r\n"));
         FileChannel channel;
         QVERIFY(channel.Close()); // closing a closed channel does nothing
         QCOMPARE(channel.mode(), FileChannel::Mode::Closed);
@@ -160,10 +154,10 @@ class TestFileChannel : public QObject {
     // The whole file is taken at open: a file changed afterwards does not change what is read.
     void contentTakenAtOpen() {
         const QString path = file(QStringLiteral("taken.m3u"));
-        writeBytes(path, "one\r\ntwo\r\n");
+        QVERIFY(testfiles::WriteAll(path, "one\r\ntwo\r\n"));
         FileChannel channel;
         QVERIFY(channel.OpenForInput(path));
-        writeBytes(path, "changed\r\n");
+        QVERIFY(testfiles::WriteAll(path, "changed\r\n"));
         QString line;
         QVERIFY(channel.LineInput(line));
         QCOMPARE(line, QStringLiteral("one"));
@@ -217,9 +211,9 @@ class TestFileChannel : public QObject {
             QVERIFY(huge.open(QIODevice::WriteOnly));
             QVERIFY(huge.resize(FileChannel::kMaxInputBytes + 1));
         } else if (kind == "unreadable") {
-            if (::geteuid() == 0)
+            if (testfiles::RunningAsRoot())
                 QSKIP("root reads every file");
-            writeBytes(path, "a\r\n");
+            QVERIFY(testfiles::WriteAll(path, "a\r\n"));
             QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
 #endif
         }
@@ -234,14 +228,14 @@ class TestFileChannel : public QObject {
         QString line;
         QVERIFY(!channel.LineInput(line));
         // A refused open leaves the channel free for the next one.
-        writeBytes(dir.filePath("good.m3u"), "ok\r\n");
+        QVERIFY(testfiles::WriteAll(dir.filePath("good.m3u"), "ok\r\n"));
         QVERIFY(channel.OpenForInput(dir.filePath("good.m3u")));
         channel.Close();
     }
 
     // A link to a regular file is read as that file.
     void linkToFile() {
-        writeBytes(file(QStringLiteral("target.m3u")), "t\r\n");
+        QVERIFY(testfiles::WriteAll(file(QStringLiteral("target.m3u")), "t\r\n"));
         QVERIFY(QFile::link(file(QStringLiteral("target.m3u")), file(QStringLiteral("link.m3u"))));
         FileChannel channel;
         QCOMPARE(readAllLines(channel, file(QStringLiteral("link.m3u"))), QStringList{"t"});
@@ -258,7 +252,7 @@ class TestFileChannel : public QObject {
         }
         QVERIFY(bytes.size() > 3 * 64 * 1024);
         const QString path = file(QStringLiteral("large.m3u"));
-        writeBytes(path, bytes);
+        QVERIFY(testfiles::WriteAll(path, bytes));
         FileChannel channel;
         QCOMPARE(readAllLines(channel, path), expected);
     }

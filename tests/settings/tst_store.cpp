@@ -1,6 +1,7 @@
 // The settings store: text forms, each reader's default, texts that do not convert.
 #include "platform/settings_backend.h"
 #include "settings/store.h"
+#include "support/test_files.h"
 #include "support/test_main.h"
 
 #include <QApplication>
@@ -15,10 +16,7 @@ class TestStore : public QObject {
 
     // Writes raw text into the store's file, as a hand edit or another program would.
     static void putRaw(const QString& path, const QByteArray& ini) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(ini);
-        file.close();
+        QVERIFY(testfiles::WriteAll(path, ini));
         platform::SettingsBackend::instance().useFile(path);
     }
 

@@ -168,6 +168,8 @@ void Main::Form_Load() {
 void Main::SetCountCaption(const QString& text) {
     // The substitute fonts of this platform are wider than the layout font: a count that would
     // not fit the label's border is drawn condensed instead of cut off at the left.
+    if (text == Label2->text())
+        return; // every tick sets the count: measure only when it changes
     QFont f = Label2->font();
     f.setStretch(QFont::Unstretched);
     const int available = Label2->contentsRect().width() - 2 * Label2->indent();

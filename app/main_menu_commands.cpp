@@ -1,6 +1,7 @@
 // Main: the menu-bar commands that open the settings and About windows without blocking.
 #include "app/main_window.h"
 
+#include "platform/window_rules.h"
 #include "settings/settings_window.h"
 #include "windows/about_window.h"
 
@@ -12,25 +13,19 @@ namespace {
 QPointer<Form2> g_settingsWindow;
 QPointer<frmAbout> g_aboutWindow;
 
-void bringToFront(QWidget* window) {
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
 } // namespace
 
 void Main::propaty_Click() {
     // Showing a window that is already loaded only brings it to the front.
     if (g_settingsWindow)
-        bringToFront(g_settingsWindow);
+        platform::BringToFront(g_settingsWindow);
     else
         g_settingsWindow = Form2::Load(*this);
 }
 
 void Main::ver_Click() {
     if (g_aboutWindow)
-        bringToFront(g_aboutWindow);
+        platform::BringToFront(g_aboutWindow);
     else
         g_aboutWindow = frmAbout::Load(*this);
 }

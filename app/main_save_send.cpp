@@ -3,6 +3,7 @@
 
 #include "app/title_strip.h"
 #include "platform/desktop.h"
+#include "platform/window_rules.h"
 #include "playlist/list_box.h"
 #include "playlist/save_playlist.h"
 #include "playlist/send.h"
@@ -55,9 +56,7 @@ void Main::Form_Unload(qint16& Cancel) {
         // Keep the window open and ask; a question already open only comes to the front.
         Cancel = 1;
         if (saved* question = saved_.ifLoaded()) {
-            question->show();
-            question->raise();
-            question->activateWindow();
+            platform::BringToFront(question);
         } else {
             saved_.get();
         }

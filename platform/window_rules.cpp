@@ -70,9 +70,7 @@ class StickyRule : public QObject {
         if (focus != main_->windowHandle())
             return;
         Beep();
-        secondary_->show();
-        secondary_->raise();
-        secondary_->activateWindow();
+        BringToFront(secondary_);
     }
     QPointer<QWidget> secondary_;
     QPointer<QWidget> main_;
@@ -129,6 +127,12 @@ void KeepInFrontOf(QWidget* secondary, QWidget* mainWindow) {
 
 void PinInPlace(QWidget* window) {
     new PinRule(window);
+}
+
+void BringToFront(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace platform

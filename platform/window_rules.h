@@ -19,6 +19,9 @@ void PlaceWindowTwips(QWidget* window, double leftTwips, double topTwips);
 // active do not count. The rule ends with `secondary`.
 void KeepInFrontOf(QWidget* secondary, QWidget* mainWindow);
 
+// Shows the window, puts it above the program's other windows and makes it the active one.
+void BringToFront(QWidget* window);
+
 // A window the user cannot move: a move away from where the program placed it is undone.
 void PinInPlace(QWidget* window);
 

@@ -80,9 +80,7 @@ class ExtensionBox final : public QPlainTextEdit {
 Form2* Form2::Load(Main& main) {
     auto* window = new Form2(main); // owned by the main window until it unloads itself
     window->Form_Load();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    platform::BringToFront(window);
     window->Command1->setFocus();
     return window;
 }

@@ -56,9 +56,7 @@ void fitToText(QLabel* label) {
 frmAbout* frmAbout::Load(QWidget& mainWindow) {
     auto* window = new frmAbout(mainWindow); // owned by the main window until it unloads itself
     window->Form_Load();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    platform::BringToFront(window);
     window->cmdOK->setFocus();
     return window;
 }

@@ -161,9 +161,7 @@ void ProgressWindowHost::Reset() {
 
 void ProgressWindowHost::Show() {
     Form3& window = form();
-    window.show();
-    window.raise();
-    window.activateWindow();
+    platform::BringToFront(&window);
 }
 
 float ProgressWindowHost::Value() const {

@@ -72,8 +72,7 @@ void saved::Form_Load() {
     const QPoint mainAt = platform::WindowPositionTwips(&main_);
     platform::PlaceWindowTwips(this, mainAt.x() + kOffsetLeft, mainAt.y() + kOffsetTop);
     ApplyShowFront(this); // also shows the window
-    raise();
-    activateWindow();
+    platform::BringToFront(this);
     OKButton->setFocus(); // so Enter presses "はい"
     platform::Beep();
     ExitAfterSave = kTrue;

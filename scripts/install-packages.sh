@@ -2,8 +2,18 @@
 # Installs the Debian packages named on the command line that are not installed yet:
 # apt-get update first, non-interactive, with a lock wait and retries; sudo only when not root.
 #
-#   scripts/install-packages.sh PACKAGE...
+#   scripts/install-packages.sh [PACKAGE...]
+#
+# Without arguments: what building Lystrel and running its whole test suite need.
 set -eu
+
+if [ "$#" -eq 0 ]; then
+    set -- build-essential cmake pkgconf qt6-base-dev qt6-base-dev-tools \
+        libgl-dev libxkbcommon-dev qt6-translations-l10n qt6-qpa-plugins \
+        fonts-ipafont-gothic fonts-motoya-l-maruberi \
+        xvfb openbox xdotool x11-utils xdg-utils libfile-mimeinfo-perl \
+        desktop-file-utils appstream imagemagick python3
+fi
 
 missing=""
 for p in "$@"; do

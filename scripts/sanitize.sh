@@ -12,6 +12,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-"$here/build-asan"}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
+"$here/scripts/install-packages.sh"
+
 # shellcheck disable=SC2086
 cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLYSTREL_SANITIZE=ON -DLYSTREL_BUILD_BENCH=OFF \
     -DLYSTREL_BUILD_TESTS=ON ${LYSTREL_CMAKE_ARGS:-}

@@ -14,14 +14,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-"$here/build"}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-packages="build-essential cmake pkgconf qt6-base-dev qt6-base-dev-tools \
-libgl-dev libxkbcommon-dev qt6-translations-l10n qt6-qpa-plugins \
-fonts-ipafont-gothic fonts-motoya-l-maruberi \
-xvfb openbox xdotool x11-utils xdg-utils libfile-mimeinfo-perl \
-desktop-file-utils appstream imagemagick python3"
-
-# shellcheck disable=SC2086
-"$here/scripts/install-packages.sh" $packages
+"$here/scripts/install-packages.sh"
 
 # shellcheck disable=SC2086
 cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${LYSTREL_CMAKE_ARGS:-}

@@ -312,7 +312,7 @@ class TestDropProcessing : public MainWindowTest {
         };
         ListModified = kFalse;
         ImportCancelled = kTrue;
-        QStringList paths;
+        platform::DroppedFiles paths;
         for (const QString& name : dropped)
             paths << at(name);
         OLEDragDrop(host, paths);

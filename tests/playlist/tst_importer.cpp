@@ -34,6 +34,14 @@ QString realFixture(const QString& name) {
     return QDir(folder).filePath(name);
 }
 
+// A file of the project's own test data (tests/data).
+QString testData(const QString& name) {
+    QString data = qEnvironmentVariable("LYSTREL_TEST_DATA");
+    if (data.isEmpty())
+        data = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../data");
+    return QDir(data).filePath(name);
+}
+
 // Posts a click on a button, as the window system would deliver it: it is handled at the next
 // pump.
 void postClick(QPushButton* button) {
@@ -352,11 +360,46 @@ class TestImporter : public QObject {
         QCOMPARE(host.list->SelCount(), 239);
     }
 
+#ifndef Q_OS_WIN
+    // Playlists in the forms Linux players write (tests/data/playlists): every entry the player
+    // holds, in its order. "%D/" stands for the playlist's folder.
+    void writtenByOtherPlayers_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<int>("lineCount");
+        QTest::newRow("Audacious, beside the music")
+            << "beside-the-music/audacious-export.m3u"
+            << QStringList{"%D/01 tone A.wav", QStringLiteral("%D/02 日本語の歌.wav"), "%D/sub/03 b.wav"} << 7;
+        QTest::newRow("VLC, file URLs")
+            << "vlc-export.m3u8"
+            << QStringList{"/tmp/music/01 tone A.wav", QStringLiteral("/tmp/music/日本語の歌.wav"),
+                           "/tmp/music/a%20b#c.wav", "http://radio.example/live.mp3?x=%20"}
+            << 10;
+        QTest::newRow("byte-order mark")
+            << "bom-utf8.m3u" << QStringList{QStringLiteral("/music/日本語の歌.mp3"), "/music/b.mp3"} << 3;
+        QTest::newRow("mixed encodings")
+            << "mixed-encoding.m3u"
+            << QStringList{QStringLiteral("/music/日本語の歌.mp3"), QStringLiteral("/music/caf\u001A.mp3"),
+                           QStringLiteral("/music/音楽.mp3"), "/music/last.mp3"}
+            << 5;
+    }
+    void writtenByOtherPlayers() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, entries);
+        QFETCH(int, lineCount);
+        const QString source = testData(QStringLiteral("playlists/") + name);
+        QVERIFY(QFileInfo::exists(source));
+        RecordingHost host;
+        OLEDragDrop(host, {source});
+        QVERIFY(desktop_->messages.isEmpty());
+        QCOMPARE(entriesOf(*host.list), testfiles::InFolder(entries, QFileInfo(source).path()));
+        QCOMPARE(host.list->SelCount(), entries.size());
+        QCOMPARE(progressCalls(host, "max:"), QStringList{QStringLiteral("max:%1").arg(lineCount)});
+    }
+#endif
+
     void windowsWrittenPlaylist() {
-        QString data = qEnvironmentVariable("LYSTREL_TEST_DATA");
-        if (data.isEmpty())
-            data = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../data");
-        const QString source = QDir(data).filePath(QStringLiteral("playlists/windows-cp932.m3u"));
+        const QString source = testData(QStringLiteral("playlists/windows-cp932.m3u"));
         QVERIFY(QFileInfo::exists(source));
         RecordingHost host;
         OLEDragDrop(host, {source});

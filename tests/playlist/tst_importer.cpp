@@ -168,6 +168,8 @@ class TestImporter : public QObject {
             << "lists/mix.m3u" << QByteArray("a%20b.mp3\nfile:a.mp3\nC://x.mp3\n1http://x\n")
             << QStringList{"%D/lists/a%20b.mp3", "%D/lists/file:a.mp3", "%D/lists/C://x.mp3", "%D/lists/1http://x"}
             << 4 << 4 << ok;
+        QTest::newRow("backslash in the name is no separator")
+            << "lists/b\\mix.m3u" << QByteArray("x.mp3\n") << QStringList{"%D/lists/x.mp3"} << 1 << 1 << ok;
         QTest::newRow("m3u8") << "lists/mix.m3u8" << QByteArray("#EXTM3U\n/a.mp3\nb.mp3\n")
                               << QStringList{"/a.mp3", "%D/lists/b.mp3"} << 3 << 2 << ok;
         QTest::newRow("M3U8 in capitals") << "lists/MIX.M3U8" << QByteArray("/a.mp3\n")

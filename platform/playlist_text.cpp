@@ -45,7 +45,8 @@ bool isSchemeCharacter(QChar c) {
 // A line that begins with a URL scheme and "://". The scheme has two characters at least, so
 // that a drive letter ("C://x") is never taken for one.
 bool startsWithSchemeAndSlashes(const QString& line) {
-    if (line.isEmpty() || !((line.at(0) >= u'a' && line.at(0) <= u'z') || (line.at(0) >= u'A' && line.at(0) <= u'Z')))
+    if (line.isEmpty() ||
+        !((line.at(0) >= u'a' && line.at(0) <= u'z') || (line.at(0) >= u'A' && line.at(0) <= u'Z')))
         return false;
     qsizetype i = 1;
     while (i < line.size() && isSchemeCharacter(line.at(i)))

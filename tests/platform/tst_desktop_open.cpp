@@ -27,7 +27,8 @@ class TestDesktopOpen : public QObject {
 #ifndef Q_OS_WIN
         QTest::newRow("two slashes are no host") << "//tmp/a.mp3"
                                                  << "/tmp/a.mp3";
-        QTest::newRow("spaces and Japanese") << QStringLiteral("/music/日本 語.mp3") << QStringLiteral("/music/日本 語.mp3");
+        QTest::newRow("spaces and Japanese")
+            << QStringLiteral("/music/日本 語.mp3") << QStringLiteral("/music/日本 語.mp3");
         QTest::newRow("dots cleaned") << "/a/./b/../c.mp3"
                                       << "/a/c.mp3";
         QTest::newRow("a hash is part of the name") << "/m/a#b?.mp3"

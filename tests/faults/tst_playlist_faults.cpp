@@ -104,9 +104,8 @@ class TestPlaylistFaults : public MainWindowTest {
         QTest::newRow("mixed UTF-8 and code page 932: each line in its own encoding")
             << QByteArray("/m/\x89\xb9\x8a\x79.mp3\r\n/m/\xe9\x9f\xb3.mp3\r\n")
             << QStringList{QStringLiteral("/m/音楽.mp3"), QStringLiteral("/m/音.mp3")} << false;
-        QTest::newRow("byte-order mark, removed")
-            << QByteArray("\xef\xbb\xbf/m/a.mp3\r\n/m/b.mp3") << QStringList{a, QStringLiteral("/m/b.mp3")}
-            << false;
+        QTest::newRow("byte-order mark, removed") << QByteArray("\xef\xbb\xbf/m/a.mp3\r\n/m/b.mp3")
+                                                  << QStringList{a, QStringLiteral("/m/b.mp3")} << false;
         QTest::newRow("byte-order mark only") << QByteArray("\xef\xbb\xbf") << QStringList{} << true;
         QTest::newRow("a 50 MB line, absolute")
             << QByteArray("/m/" + k50MB + ".mp3\r\n")

@@ -55,7 +55,8 @@ bool createRawFile(const QByteArray& rawPath, const QByteArray& content = QByteA
     const int fd = ::open(rawPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    const bool written = content.isEmpty() || ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    const bool written =
+        content.isEmpty() || ::write(fd, content.constData(), size_t(content.size())) == content.size();
     return ::close(fd) == 0 && written;
 }
 #endif
@@ -584,16 +585,21 @@ class TestDropProcessing : public MainWindowTest {
         QTest::newRow("LF, then a network path")
             << QByteArray("song.mp3\n\\\\evil.example\\share\\x.mp3") << mp3 << false
             << QStringLiteral("song.mp3\u240A\\\\evil.example\\share\\x.mp3");
-        QTest::newRow("LF") << QByteArray("nl\nsecond.mp3") << mp3 << false << QStringLiteral("nl\u240Asecond.mp3");
-        QTest::newRow("CR") << QByteArray("cr\rpart.mp3") << mp3 << false << QStringLiteral("cr\u240Dpart.mp3");
-        QTest::newRow("CR LF") << QByteArray("a\r\nb.mp3") << mp3 << false << QStringLiteral("a\u240D\u240Ab.mp3");
-        QTest::newRow("Latin-1") << QByteArray("caf\xE9.mp3") << mp3 << false << QStringLiteral("caf\uFFFD.mp3");
+        QTest::newRow("LF") << QByteArray("nl\nsecond.mp3") << mp3 << false
+                            << QStringLiteral("nl\u240Asecond.mp3");
+        QTest::newRow("CR") << QByteArray("cr\rpart.mp3") << mp3 << false
+                            << QStringLiteral("cr\u240Dpart.mp3");
+        QTest::newRow("CR LF") << QByteArray("a\r\nb.mp3") << mp3 << false
+                               << QStringLiteral("a\u240D\u240Ab.mp3");
+        QTest::newRow("Latin-1") << QByteArray("caf\xE9.mp3") << mp3 << false
+                                 << QStringLiteral("caf\uFFFD.mp3");
         QTest::newRow("Shift-JIS") << QByteArray("\x89\xB9\x8A\x79.mp3") << mp3 << false
                                    << QStringLiteral("\uFFFD\uFFFD\uFFFDy.mp3");
-        QTest::newRow("playlist with LF, not read") << QByteArray("list\n.m3u") << mp3 << false
-                                                    << QStringLiteral("list\u240A.m3u");
+        QTest::newRow("playlist with LF, not read")
+            << QByteArray("list\n.m3u") << mp3 << false << QStringLiteral("list\u240A.m3u");
         QTest::newRow("m3u8 playlist, Latin-1, listed: named once")
-            << QByteArray("caf\xE9.m3u8") << QStringLiteral("mp3 m3u8 ") << false << QStringLiteral("caf\uFFFD.m3u8");
+            << QByteArray("caf\xE9.m3u8") << QStringLiteral("mp3 m3u8 ") << false
+            << QStringLiteral("caf\uFFFD.m3u8");
         QTest::newRow("not listed: not looked at") << QByteArray("nl\nx.txt") << mp3 << false << QString();
         QTest::newRow("UTF-8 Japanese") << QByteArray("日本語の歌.mp3") << mp3 << true << QString();
         QTest::newRow("a real U+FFFD in UTF-8") << QByteArray("\xEF\xBF\xBD.mp3") << mp3 << true << QString();
@@ -609,8 +615,9 @@ class TestDropProcessing : public MainWindowTest {
         // A playlist that must not be read: its entry would show in the list.
         QVERIFY(createRawFile(raw, "/p/never.mp3\n"));
         fake->onMessage = [&](const RecordedMessage&) { QVERIFY(window->isVisible()); };
-        const DropOutcome outcome = dropUriList(
-            window->List1, {fileUriOf(folder + "before.mp3"), fileUriOf(raw), fileUriOf(folder + "after.mp3")});
+        const DropOutcome outcome =
+            dropUriList(window->List1,
+                        {fileUriOf(folder + "before.mp3"), fileUriOf(raw), fileUriOf(folder + "after.mp3")});
         QVERIFY(outcome.accepted);
         QStringList expected{at("before.mp3"), at("after.mp3")};
         if (appended)
@@ -662,9 +669,10 @@ class TestDropProcessing : public MainWindowTest {
     // The drop's file list: local file URLs, "localhost" included; another host's files and
     // other URLs are left out.
     void fileListOfADrop() {
-        dropUriList(window->List1, {"file://localhost" + QFile::encodeName(at("a.mp3")).toPercentEncoding("/"),
-                                    "file://nas.example/music/b.mp3", "https://example.org/c.mp3",
-                                    fileUriOf(QFile::encodeName(at("d e.mp3")))});
+        dropUriList(window->List1,
+                    {"file://localhost" + QFile::encodeName(at("a.mp3")).toPercentEncoding("/"),
+                     "file://nas.example/music/b.mp3", "https://example.org/c.mp3",
+                     fileUriOf(QFile::encodeName(at("d e.mp3")))});
         QCOMPARE(entriesOf(*window->List1), (QStringList{at("a.mp3"), at("d e.mp3")}));
         QVERIFY(fake->messages.isEmpty());
     }

@@ -76,7 +76,8 @@ class TestFileChannel : public QObject {
         QTest::newRow("BOM removed") << QByteArray("\xEF\xBB\xBF#EXTM3U\r\na\xEF\xBB\xBF\r\n")
                                      << QStringList{"#EXTM3U", QStringLiteral("a\uFEFF")};
         QTest::newRow("BOM removed, then code page 932")
-            << QByteArray("\xEF\xBB\xBF\x82\xA0\r\n\xEF\xBB\xBF" "b\r\n")
+            << QByteArray("\xEF\xBB\xBF\x82\xA0\r\n\xEF\xBB\xBF"
+                          "b\r\n")
             << QStringList{QStringLiteral("あ"), QStringLiteral("\uFEFFb")};
 #endif
         // Not valid UTF-8 as a whole: the whole file is code page 932. 0x5C is the second byte
@@ -88,7 +89,8 @@ class TestFileChannel : public QObject {
         // Not valid UTF-8 as a whole: each line in its own encoding, whatever ends it.
         QTest::newRow("UTF-8 and code page 932 lines")
             << QByteArray("\xE9\x9F\xB3\r\n\x82\xA0\r\xE6\x97\xA5\n\x93\xFA\n")
-            << QStringList{QStringLiteral("音"), QStringLiteral("あ"), QStringLiteral("日"), QStringLiteral("日")};
+            << QStringList{QStringLiteral("音"), QStringLiteral("あ"), QStringLiteral("日"),
+                           QStringLiteral("日")};
         QTest::newRow("one stray byte garbles its own line only")
             << QByteArray("/日本語の歌.mp3\n/caf\xE9.mp3\n/曲.mp3")
             << QStringList{QStringLiteral("/日本語の歌.mp3"), QStringLiteral("/caf\u001A.mp3"),

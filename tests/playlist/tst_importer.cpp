@@ -143,37 +143,40 @@ class TestImporter : public QObject {
             << QStringList{QStringLiteral("C:\\音楽\\表.mp3")} << 1 << 1 << ok;
 #ifndef Q_OS_WIN
         // A leading mark is removed; the first line stays absolute.
-        QTest::newRow("byte-order mark")
-            << "lists/mix.m3u" << QByteArray("\xEF\xBB\xBF/ab.mp3\r\n/b.mp3\r\n")
-            << QStringList{"/ab.mp3", "/b.mp3"} << 2 << 2 << ok;
+        QTest::newRow("byte-order mark") << "lists/mix.m3u" << QByteArray("\xEF\xBB\xBF/ab.mp3\r\n/b.mp3\r\n")
+                                         << QStringList{"/ab.mp3", "/b.mp3"} << 2 << 2 << ok;
         QTest::newRow("one Latin-1 byte garbles its own line only")
             << "lists/mix.m3u" << QByteArray("/caf\xE9.mp3\n/日本語の歌.mp3\n")
-            << QStringList{QStringLiteral("/caf\u001A.mp3"), QStringLiteral("/日本語の歌.mp3")} << 2 << 2 << ok;
-        QTest::newRow("file URLs")
-            << "lists/mix.m3u"
-            << QByteArray("file:///m/01%20a.mp3\nfile://localhost/m/b.mp3\nfile:/m/c.mp3\n"
-                          "file:///m/%E6%97%A5.mp3\nFILE:///m/d.mp3\n")
-            << QStringList{"/m/01 a.mp3", "/m/b.mp3", "/m/c.mp3", QStringLiteral("/m/日.mp3"), "/m/d.mp3"} << 5 << 5
+            << QStringList{QStringLiteral("/caf\u001A.mp3"), QStringLiteral("/日本語の歌.mp3")} << 2 << 2
             << ok;
+        QTest::newRow("file URLs") << "lists/mix.m3u"
+                                   << QByteArray(
+                                          "file:///m/01%20a.mp3\nfile://localhost/m/b.mp3\nfile:/m/c.mp3\n"
+                                          "file:///m/%E6%97%A5.mp3\nFILE:///m/d.mp3\n")
+                                   << QStringList{"/m/01 a.mp3", "/m/b.mp3", "/m/c.mp3",
+                                                  QStringLiteral("/m/日.mp3"), "/m/d.mp3"}
+                                   << 5 << 5 << ok;
         // Kept as they are: another host, decoded bytes that are no name a line can hold, other
         // schemes; a plain line is never percent-decoded.
         QTest::newRow("URLs taken unchanged")
             << "lists/mix.m3u"
             << QByteArray("file://nas/m/a.mp3\nfile:///m/caf%E9.mp3\nfile:///m/a%0Ab.mp3\n"
                           "http://radio.example/live?x=%20\nrtsp://cam/1\nsmb+x.y-z://h/a\n")
-            << QStringList{"file://nas/m/a.mp3", "file:///m/caf%E9.mp3", "file:///m/a%0Ab.mp3",
-                           "http://radio.example/live?x=%20", "rtsp://cam/1", "smb+x.y-z://h/a"}
+            << QStringList{"file://nas/m/a.mp3",  "file:///m/caf%E9.mp3",
+                           "file:///m/a%0Ab.mp3", "http://radio.example/live?x=%20",
+                           "rtsp://cam/1",        "smb+x.y-z://h/a"}
             << 6 << 6 << ok;
         QTest::newRow("plain lines, no URLs")
             << "lists/mix.m3u" << QByteArray("a%20b.mp3\nfile:a.mp3\nC://x.mp3\n1http://x\n")
-            << QStringList{"%D/lists/a%20b.mp3", "%D/lists/file:a.mp3", "%D/lists/C://x.mp3", "%D/lists/1http://x"}
+            << QStringList{"%D/lists/a%20b.mp3", "%D/lists/file:a.mp3", "%D/lists/C://x.mp3",
+                           "%D/lists/1http://x"}
             << 4 << 4 << ok;
         QTest::newRow("backslash in the name is no separator")
             << "lists/b\\mix.m3u" << QByteArray("x.mp3\n") << QStringList{"%D/lists/x.mp3"} << 1 << 1 << ok;
         QTest::newRow("m3u8") << "lists/mix.m3u8" << QByteArray("#EXTM3U\n/a.mp3\nb.mp3\n")
                               << QStringList{"/a.mp3", "%D/lists/b.mp3"} << 3 << 2 << ok;
-        QTest::newRow("M3U8 in capitals") << "lists/MIX.M3U8" << QByteArray("/a.mp3\n")
-                                          << QStringList{"/a.mp3"} << 1 << 1 << ok;
+        QTest::newRow("M3U8 in capitals")
+            << "lists/MIX.M3U8" << QByteArray("/a.mp3\n") << QStringList{"/a.mp3"} << 1 << 1 << ok;
 #endif
         QTest::newRow("tab is no space") << "lists/mix.m3u" << QByteArray("\t/ab.mp3\r\n")
                                          << QStringList{"%D/lists/\t/ab.mp3"} << 1 << 1 << ok;
@@ -371,7 +374,8 @@ class TestImporter : public QObject {
         QTest::addColumn<int>("lineCount");
         QTest::newRow("Audacious, beside the music")
             << "beside-the-music/audacious-export.m3u"
-            << QStringList{"%D/01 tone A.wav", QStringLiteral("%D/02 日本語の歌.wav"), "%D/sub/03 b.wav"} << 7;
+            << QStringList{"%D/01 tone A.wav", QStringLiteral("%D/02 日本語の歌.wav"), "%D/sub/03 b.wav"}
+            << 7;
         QTest::newRow("VLC, file URLs")
             << "vlc-export.m3u8"
             << QStringList{"/tmp/music/01 tone A.wav", QStringLiteral("/tmp/music/日本語の歌.wav"),

@@ -26,7 +26,7 @@ void Main::List1_DblClick() {
     platform::OpenWithAssociatedApp(this, List1->Text());
 }
 
-void Main::List1_OLEDragDrop(const QStringList& paths) {
+void Main::List1_OLEDragDrop(const platform::DroppedFiles& paths) {
     OLEDragDrop(*this, paths);
 }
 

@@ -2,6 +2,7 @@
 // count, the display timer and the menu bar.
 #pragma once
 
+#include "platform/dropped_files.h"
 #include "platform/events.h"
 #include "playlist/main_host.h"
 #include "windows/save_confirm_window.h"
@@ -50,7 +51,7 @@ class Main : public QMainWindow, public MainHost {
     void Del_One_Click();
     void dell_all_Click();
     void List1_DblClick();
-    void List1_OLEDragDrop(const QStringList& paths);
+    void List1_OLEDragDrop(const platform::DroppedFiles& paths);
     void Save_playlist_Click();
     void Command1_Click();
     // Writes the list to the send file; its absolute path, or nothing when it could not be

@@ -1,12 +1,17 @@
 // libFuzzer target for the playlist reading path. The bytes of one playlist file go through
-//   1. the decoding of file channel 1 (UTF-8 when valid as a whole, else code page 932),
+//   1. the decoding of file channel 1 (a leading byte-order mark removed; UTF-8 when valid as a
+//      whole, else each line UTF-8 where valid and code page 932 otherwise),
 //   2. its line reading (CR LF, CR and LF end a line), compared with a splitter of our own,
 //   3. the whole drop of that playlist on the main window, on the offscreen platform: drop
-//      processing, the importer with its progress window, the entry rules, RestoreAfterDrop;
-//      the list it leaves is compared with the entries the playlist format gives.
+//      processing, the importer with its progress window, the entry rules (absolute, file URL,
+//      other URL and relative lines), RestoreAfterDrop; the list it leaves is compared with the
+//      entries the playlist format gives,
+//   4. a save of that list followed by a re-import of the saved file, which must give back the
+//      same entries.
 //
 // Every input is written to a real file under one of a few playlist names (picked by the
-// input's length), so that the folder search meets short, long, dotted and Japanese names. One
+// input's length), so that the folder meets short, long, dotted and Japanese names and the
+// ".m3u8" extension. One
 // input in five is a playlist that changes while it is read: its first half is there for the
 // counting pass and its second half for the reading pass. One in three runs with "m3u" in the
 // extension list, so the playlist itself is appended behind its entries.
@@ -21,9 +26,11 @@
 #include "platform/desktop.h"
 #include "platform/file_channel.h"
 #include "platform/paths.h"
+#include "platform/playlist_text.h"
 #include "platform/settings_backend.h"
 #include "platform/text_ops.h"
 #include "playlist/list_box.h"
+#include "playlist/save_playlist.h"
 #include "playlist/shared.h"
 #include "resources/texts.h"
 #include "windows/progress_window.h"
@@ -33,6 +40,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringDecoder>
 #include <QStringList>
@@ -124,29 +132,47 @@ QStringList splitLines(const QString& text) {
     return lines;
 }
 
-// The folder a relative line of this length is completed with: the playlist's own folder when
-// the line is longer than the playlist's file name, else none.
-bool folderFor(const QString& playlist, qsizetype lineLength, QString& folder) {
-    const qsizetype nameStart = playlist.lastIndexOf(platform::FolderSeparator()) + 1;
-    if (lineLength < playlist.size() - nameStart + 1)
-        return false;
-    folder = playlist.left(nameStart);
-    return true;
+// The folder a relative line is completed with: the playlist's path up to its last separator.
+QString folderOf(const QString& playlist) {
+    return playlist.left(playlist.lastIndexOf(platform::FolderSeparator()) + 1);
+}
+
+// A line that is a local file URL: the path it names, percent-decoded, when that is a name a
+// line can hold; the URL unchanged otherwise. Another host's file URL and every other
+// "scheme://" line are taken unchanged.
+bool urlEntryFor(const QString& line, QString& entry) {
+    static const QRegularExpression localFile(QStringLiteral("^file:(?://(?:localhost)?(/.*)|(/(?!/).*|/))$"),
+                                              QRegularExpression::CaseInsensitiveOption |
+                                                  QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression anyUrl(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+://"));
+    const QRegularExpressionMatch match = localFile.match(line);
+    if (match.hasMatch()) {
+        const QString encoded = match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
+        const QByteArray bytes = QByteArray::fromPercentEncoding(encoded.toUtf8());
+        const bool holdable =
+            bytes.isValidUtf8() && !bytes.contains('\r') && !bytes.contains('\n') && !bytes.contains('\0');
+        entry = holdable ? QString::fromUtf8(bytes) : line;
+        return true;
+    }
+    if (anyUrl.match(line).hasMatch()) {
+        entry = line;
+        return true;
+    }
+    return false;
 }
 
 // The entry a line gives, or nothing.
 bool entryFor(const QString& playlist, const QString& line, QString& entry) {
     const QString trimmed = platform::TrimSpaces(line);
-    if (trimmed.startsWith(QLatin1Char('#')))
+    if (trimmed.startsWith(QLatin1Char('#')) || trimmed.isEmpty())
         return false;
     if (platform::IsAbsoluteEntry(trimmed)) {
         entry = trimmed;
         return true;
     }
-    QString folder;
-    if (!folderFor(playlist, trimmed.size(), folder))
-        return false;
-    entry = folder + trimmed;
+    if (urlEntryFor(trimmed, entry))
+        return true;
+    entry = folderOf(playlist) + trimmed;
     return true;
 }
 
@@ -156,20 +182,40 @@ bool isComment(const QString& line) {
 
 // ---- 1. decoding -----------------------------------------------------------------------------
 
-// A valid UTF-8 file comes back byte for byte, and every CR and LF byte is still a CR or LF
-// character (code page 932 has neither as a trail byte).
+// A leading byte-order mark is dropped; a valid UTF-8 file comes back byte for byte; in any
+// other file each line that is valid UTF-8 on its own comes back as that UTF-8; every CR and LF
+// byte is still a CR or LF character (code page 932 has neither as a trail byte).
 QString checkDecoding(const QByteArray& bytes) {
     const QString text = platform::FileChannel::DecodeText(bytes);
+    const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
     QStringDecoder strict(QStringConverter::Utf8,
                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    const QString asUtf8 = strict(bytes);
+    const QString asUtf8 = strict(body);
     if (!strict.hasError()) {
         check(text == asUtf8, "valid UTF-8 was not read as UTF-8");
-        check(text.toUtf8() == bytes, "valid UTF-8 did not come back byte for byte");
+        check(text.toUtf8() == body, "valid UTF-8 did not come back byte for byte");
     }
-    check(bytes.isEmpty() == text.isEmpty(), "decoding lost the whole file or made text of nothing");
-    check(bytes.count('\r') == text.count(QLatin1Char('\r')), "decoding lost or made a CR");
-    check(bytes.count('\n') == text.count(QLatin1Char('\n')), "decoding lost or made an LF");
+    check(body.isEmpty() == text.isEmpty(), "decoding lost the whole file or made text of nothing");
+    check(body.count('\r') == text.count(QLatin1Char('\r')), "decoding lost or made a CR");
+    check(body.count('\n') == text.count(QLatin1Char('\n')), "decoding lost or made an LF");
+    static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
+    const QStringList textLines = text.split(lineEnd);
+    QList<QByteArray> byteLines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= body.size(); ++i) {
+        if (i == body.size() || body.at(i) == '\r' || body.at(i) == '\n') {
+            byteLines.append(body.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    check(textLines.size() == byteLines.size(), "decoding changed the number of lines");
+    for (qsizetype i = 0; i < byteLines.size(); ++i) {
+        QStringDecoder lineDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                               QStringConverter::Flag::ConvertInitialBom);
+        const QString line = lineDecoder(byteLines.at(i));
+        if (!lineDecoder.hasError())
+            check(textLines.at(i) == line, "a valid UTF-8 line was not read as UTF-8");
+    }
     return text;
 }
 
@@ -224,7 +270,7 @@ Expected expectedDrop(const QString& path, const QStringList& counted, const QSt
             return e;
         }
     }
-    if (m3uListed)
+    if (m3uListed && platform::IsPlaylistExtension(path.mid(path.lastIndexOf(QLatin1Char('.')) + 1)))
         e.entries.append(path);
     return e;
 }
@@ -257,6 +303,37 @@ void checkDrop(World& w, const QString& path, const QStringList& counted, const 
     check(progress && !progress->Window(), "the drop left the progress window loaded");
 }
 
+// ---- 4. save and re-import -------------------------------------------------------------------
+
+// The list saved and the saved file dropped again gives back its entries (spaces at the ends of
+// an entry are lost: every line is trimmed when it is read).
+void checkSaveAndReimport(World& w) {
+    Main& main = *w.main;
+    ListBox& list = *main.List1;
+    if (list.ListCount() == 0)
+        return;
+    QStringList expected;
+    for (int i = 0; i < list.ListCount(); ++i)
+        expected.append(platform::TrimSpaces(list.List(i)));
+    // A first entry that begins with U+FEFF would be written as a byte-order mark, which reading
+    // removes: only an absolute form such as "\uFEFF:\\x" from a playlist line gives one.
+    if (expected.first().startsWith(QChar(0xFEFF)))
+        return;
+    const QString saved = w.folder + QStringLiteral("/saved.m3u");
+    WriteFailure failure;
+    check(WritePlaylistFile(platform::FileChannel::One(), list, saved, failure),
+          "the list could not be saved");
+    platform::SettingsBackend::instance().write(QStringLiteral("ExText"), QStringLiteral("mp3 "));
+    list.Clear();
+    w.desktop.messages.clear();
+    main.List1_OLEDragDrop({saved});
+    QStringList entries;
+    for (int i = 0; i < list.ListCount(); ++i)
+        entries.append(list.List(i));
+    check(w.desktop.messages.isEmpty(), "re-importing a saved list showed a message");
+    check(entries == expected, "a saved list read back differs from the list");
+}
+
 void setUp(World& w) {
     QByteArray base = qgetenv("LYSTREL_FUZZ_DIR");
     if (base.isEmpty())
@@ -267,7 +344,8 @@ void setUp(World& w) {
     QDir().mkpath(w.folder + QStringLiteral("/dir.with.dots"));
     w.playlistPaths = {w.folder + QStringLiteral("/a.m3u"), w.folder + QStringLiteral("/mix.m3u"),
                        w.folder + QStringLiteral("/dir.with.dots/long name of a list.m3u"),
-                       w.folder + QStringLiteral("/dir.with.dots/音楽 リスト.m3u")};
+                       w.folder + QStringLiteral("/dir.with.dots/音楽 リスト.m3u"),
+                       w.folder + QStringLiteral("/dir.with.dots/vlc.m3u8")};
 
     // A private home, runtime folder (the single-instance lock) and settings file.
     for (const char* name : {"home", "runtime"}) {
@@ -309,11 +387,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const bool m3uListed = (size % 3 == 2);
     platform::SettingsBackend::instance().write(
-        QStringLiteral("ExText"), m3uListed ? QStringLiteral("mp3 m3u ") : QStringLiteral("mp3 wav "));
+        QStringLiteral("ExText"), m3uListed ? QStringLiteral("mp3 m3u m3u8 ") : QStringLiteral("mp3 wav "));
     const bool changes = (size % 5 == 4);
     if (!changes) {
         const QStringList lines = splitLines(text);
         checkDrop(w, path, lines, lines, m3uListed);
+        checkSaveAndReimport(w);
         return 0;
     }
     // The first half is counted; the first pumped event of the counting pass, after the file
@@ -328,5 +407,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     checkDrop(w, path, splitLines(platform::FileChannel::DecodeText(first)),
               splitLines(platform::FileChannel::DecodeText(second)), m3uListed);
+    checkSaveAndReimport(w);
     return 0;
 }

@@ -74,7 +74,8 @@ void QtDesktop::openWithAssociatedApp(QWidget*, const QString& entry) {
     // A relative entry is taken relative to the program's folder, the working directory the
     // original shell request named. Never a command line: the path goes in as a file URL.
     const QString path = QDir::isAbsolutePath(entry) ? entry : QDir(ProgramFolder()).filePath(entry);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // Cleaned first: "//tmp/a.mp3" would otherwise become a URL of the host "tmp".
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::cleanPath(path)));
 }
 
 } // namespace platform

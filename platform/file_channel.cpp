@@ -1,10 +1,11 @@
 // File channel 1 over QFile (reading) and QSaveFile (writing).
 #include "platform/file_channel.h"
 
+#include "platform/playlist_text.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QStringEncoder>
 
 #ifdef Q_OS_UNIX
@@ -128,27 +129,7 @@ void FileChannel::SetOutputFaultHook(FaultHook hook) {
 }
 
 QString FileChannel::DecodeText(const QByteArray& bytes) {
-    // Stateless: a sequence cut off at the end counts as an error instead of being dropped.
-    QStringDecoder utf8(QStringConverter::Utf8,
-                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-#ifdef Q_OS_WIN
-    QStringDecoder ansi(QStringConverter::System, QStringConverter::Flag::ConvertInitialBom);
-    return ansi(bytes);
-#else
-    QStringDecoder cp932("windows-31j", QStringConverter::Flag::ConvertInitialBom);
-    if (!cp932.isValid())
-        cp932 = QStringDecoder("Shift_JIS", QStringConverter::Flag::ConvertInitialBom);
-    if (!cp932.isValid())
-        return text; // no CP932 decoder at all: the UTF-8 reading with replacement characters
-    // A lead byte at the very end would wait for a trail byte and vanish with the rest of its
-    // line: an LF behind it (never a trail byte) makes the decoder give it out as U+001A.
-    QString decoded = cp932(bytes + '\n');
-    decoded.chop(1);
-    return decoded;
-#endif
+    return DecodePlaylistText(bytes);
 }
 
 QByteArray FileChannel::EncodeText(const QString& text) {

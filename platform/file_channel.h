@@ -2,9 +2,7 @@
 //
 // Reading takes the whole file at open and hands it out line by line: CR LF and CR end a line
 // on every build, an LF alone ends one on POSIX builds too; a last line without an end marker is
-// a line. The bytes are decoded as UTF-8 when the whole file is valid UTF-8, otherwise as code
-// page 932 (POSIX builds; Windows builds use the system's ANSI code page); a byte-order mark is
-// kept as the character U+FEFF.
+// a line. The bytes are decoded by the playlist format's rules (platform/playlist_text.h).
 //
 // Writing goes through QSaveFile: the old file is replaced only once everything was written, so
 // a failed write leaves it as it was. Every line ends in CR LF.
@@ -59,7 +57,7 @@ class FileChannel {
     // Why the last open, write or close failed, in the system's words.
     QString ErrorString() const { return error_; }
 
-    // Decodes a playlist file's bytes (UTF-8 when valid as a whole, else code page 932).
+    // Decodes a playlist file's bytes (DecodePlaylistText).
     static QString DecodeText(const QByteArray& bytes);
     // Encodes a line for writing (UTF-8 on POSIX builds).
     static QByteArray EncodeText(const QString& text);

@@ -4,6 +4,7 @@
 
 #include "platform/desktop.h"
 #include "platform/file_channel.h"
+#include "platform/playlist_text.h"
 #include "platform/text_ops.h"
 #include "playlist/event_pump.h"
 #include "playlist/importer.h"
@@ -22,7 +23,17 @@ namespace {
 
 enum class DropEnd { Normal, ListFull, Failure };
 
-DropEnd walkDrop(MainHost& host, const QStringList& paths) {
+// The dropped files whose names a playlist line cannot hold, in their order.
+using RefusedNames = QStringList;
+
+// A name that would go into the list (or be read as a playlist) as a line of a playlist: false
+// for a name with CR or LF (it would come back as two entries) or with bytes that are not UTF-8
+// (the text would name no file).
+bool nameFitsALine(const platform::DroppedFile& file) {
+    return !file.bytesNotUtf8 && platform::LineCanHold(file.path);
+}
+
+DropEnd walkDrop(MainHost& host, const platform::DroppedFiles& paths, RefusedNames& refused) {
     ListBox& list = host.ListControl();
 
     // Busy state.
@@ -43,14 +54,27 @@ DropEnd walkDrop(MainHost& host, const QStringList& paths) {
         return DropEnd::Failure;
 
     const QString space = QStringLiteral(" ");
-    for (const QString& path : paths) {
+    for (const platform::DroppedFile& file : paths) {
+        const QString& path = file.path;
         ProgressView& progress = host.Progress();
         progress.Reset(); // the first one loads the progress window, which hides the main window
         const QString extension = PathExtension(path);
-        if (extension == QLatin1String("m3u") && !ImportPlaylist(path, list, progress))
+        // Looked at only for a path that is read or appended, and named once.
+        bool fits = true;
+        auto fitsALine = [&] {
+            if (fits && !nameFitsALine(file)) {
+                fits = false;
+                refused.append(path);
+            }
+            return fits;
+        };
+        if (platform::IsPlaylistExtension(extension) && fitsALine() && !ImportPlaylist(path, list, progress))
             return DropEnd::ListFull;
         const QString extensions = settings::Read(settings::key::ExTextForDrop);
         if (IsListedExtension(extensions, extension, space) == kFalse)
+            continue;
+        // A refused name is not appended: a full list is no reason to stop for it.
+        if (!fitsALine())
             continue;
         if (list.ListCount() >= kMaxListEntries)
             return DropEnd::ListFull;
@@ -61,10 +85,26 @@ DropEnd walkDrop(MainHost& host, const QStringList& paths) {
     return DropEnd::Normal;
 }
 
-void processDrop(MainHost& host, const QStringList& paths) {
+// The names as the message shows them: one a line, so a CR or LF in a name is shown by its
+// symbol (bytes that are not UTF-8 are U+FFFD already).
+QString refusedNamesText(const RefusedNames& refused) {
+    constexpr int kNamesShown = 10;
+    QString text = texts::kRefusedNamesMessage;
+    for (int i = 0; i < refused.size() && i < kNamesShown; ++i) {
+        QString name = refused.at(i);
+        name.replace(QLatin1Char('\r'), QChar(0x240D)).replace(QLatin1Char('\n'), QChar(0x240A));
+        text += QLatin1Char('\n') + name;
+    }
+    if (refused.size() > kNamesShown)
+        text += QLatin1Char('\n') + texts::kRefusedNamesMore.arg(refused.size() - kNamesShown);
+    return text;
+}
+
+void processDrop(MainHost& host, const platform::DroppedFiles& paths) {
     DropEnd end = DropEnd::Failure;
+    RefusedNames refused;
     try {
-        end = walkDrop(host, paths);
+        end = walkDrop(host, paths, refused);
     } catch (...) {
         // Every failure of the drop, the importer's included, ends here.
         end = DropEnd::Failure;
@@ -74,17 +114,19 @@ void processDrop(MainHost& host, const QStringList& paths) {
     else if (end == DropEnd::Failure)
         platform::MsgBox(host.Window(), texts::kInvalidFileMessage, texts::kInvalidFileTitle);
     RestoreAfterDrop(host);
+    if (!refused.isEmpty())
+        platform::MsgBox(host.Window(), refusedNamesText(refused), texts::kRefusedNamesTitle);
 }
 
 bool g_dropRunning = false;
-std::deque<QStringList>& waitingDrops() {
-    static std::deque<QStringList> waiting;
+std::deque<platform::DroppedFiles>& waitingDrops() {
+    static std::deque<platform::DroppedFiles> waiting;
     return waiting;
 }
 
 } // namespace
 
-void OLEDragDrop(MainHost& host, const QStringList& paths) {
+void OLEDragDrop(MainHost& host, const platform::DroppedFiles& paths) {
     if (g_dropRunning) {
         // A drop that reached the list before the running one disabled it; its turn comes next.
         waitingDrops().push_back(paths);
@@ -94,7 +136,7 @@ void OLEDragDrop(MainHost& host, const QStringList& paths) {
     processDrop(host, paths);
     g_dropRunning = false;
     if (!waitingDrops().empty()) {
-        QStringList next = std::move(waitingDrops().front());
+        platform::DroppedFiles next = std::move(waitingDrops().front());
         waitingDrops().pop_front();
         QTimer::singleShot(0, host.Window(), [&host, next] { OLEDragDrop(host, next); });
     }

@@ -2,6 +2,8 @@
 // IsListedExtension and RestoreAfterDrop.
 #pragma once
 
+#include "platform/dropped_files.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -12,10 +14,13 @@ class MainHost;
 constexpr int kMaxDropPaths = 32767;
 
 // Processes the local files of a drop on List1, in their order: the busy state, the selection
-// cleared, each path's playlist read and the path appended when its extension is listed, and
-// RestoreAfterDrop exactly once at the end, whichever way the drop ends. Any failure shows one
-// message and ends the drop. A drop that arrives while another runs is processed after it.
-void OLEDragDrop(MainHost& host, const QStringList& paths);
+// cleared, each path's playlist ("m3u" or "m3u8") read and the path appended when its extension
+// is listed, and RestoreAfterDrop exactly once at the end, whichever way the drop ends. Any
+// failure shows one message and ends the drop. A path that would be read or appended but whose
+// name a playlist line cannot hold (CR, LF, bytes that are not UTF-8) is neither; after
+// RestoreAfterDrop one message names such paths. A drop that arrives while another runs is
+// processed after it.
+void OLEDragDrop(MainHost& host, const platform::DroppedFiles& paths);
 
 // Ends the busy state: the timer on, the controls enabled, the main window shown, the progress
 // window unloaded, file channel 1 closed.

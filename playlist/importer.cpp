@@ -2,7 +2,7 @@
 #include "playlist/importer.h"
 
 #include "platform/file_channel.h"
-#include "platform/paths.h"
+#include "platform/playlist_text.h"
 #include "platform/text_ops.h"
 #include "playlist/event_pump.h"
 #include "playlist/list_box.h"
@@ -10,6 +10,7 @@
 #include "playlist/shared.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -24,19 +25,6 @@ void appendSelected(ListBox& list, const QString& entry) {
 }
 
 } // namespace
-
-qsizetype FolderSearch(const QString& playlistPath, qsizetype lineLength) {
-    static const QString pattern = platform::FolderSearchPattern();
-    const QStringView path(playlistPath);
-    const qsizetype n = path.size();
-    for (qsizetype i = 1; i <= lineLength; ++i) {
-        PumpEvents();
-        // The last i characters (the whole path once i passes its length).
-        if (platform::MatchesPattern(path.right(i), pattern))
-            return qMax<qsizetype>(0, n - i + 1);
-    }
-    return -1;
-}
 
 bool ImportPlaylist(const QString& path, ListBox& list, ProgressView& progress) {
     platform::FileChannel& channel = platform::FileChannel::One();
@@ -63,6 +51,9 @@ bool ImportPlaylist(const QString& path, ListBox& list, ProgressView& progress) 
     channel.Close();
     openOrFail(channel, path);
 
+    // Relative lines are completed with the playlist's folder, whatever their length.
+    const QString folder = platform::PlaylistFolder(path);
+
     // Reading pass. ImportCancelled is looked at before each line is read.
     for (;;) {
         if (ImportCancelled == kTrue)
@@ -73,13 +64,12 @@ bool ImportPlaylist(const QString& path, ListBox& list, ProgressView& progress) 
             throw ImportFailure("read past the end of the playlist");
         line = platform::TrimSpaces(line);
         if (!line.startsWith(QLatin1Char('#'))) {
-            if (platform::IsAbsoluteEntry(line)) {
+            std::optional<QString> entry = platform::AbsoluteEntryOfLine(line);
+            if (!entry && !line.isEmpty())
+                entry = folder + line;
+            if (entry) { // events pumped once before each entry, so that 中止 is seen
                 PumpEvents();
-                appendSelected(list, line);
-            } else {
-                const qsizetype folder = FolderSearch(path, line.size());
-                if (folder >= 0)
-                    appendSelected(list, path.left(folder) + line);
+                appendSelected(list, *entry);
             }
             // The label shows the share read before this line; the bar then advances.
             if (lineCount == 0) // the file changed between the passes: no share can be shown

@@ -1,9 +1,9 @@
 // ImportPlaylist: reads a dropped playlist file into the list, with the progress window.
 //
 // Playlist files hold one entry per line. Lines are trimmed of spaces; "#" lines are comments;
-// absolute entries are taken as they are; relative ones get the playlist's folder in front when
-// they are at least as long as the playlist's file name plus one (the folder search), and are
-// skipped otherwise, as blank lines are.
+// blank lines are skipped; absolute entries (and the local paths that file URL lines name) are
+// taken as they are; relative ones get the playlist's folder in front, whatever their length
+// (platform/playlist_text.h holds the format's rules).
 #pragma once
 
 #include <QString>
@@ -24,9 +24,3 @@ class ImportFailure : public std::runtime_error {
 // the list was found full before a line was read (file channel 1 then stays open). Throws
 // ImportFailure when the playlist cannot be opened, is empty, or has more than 32767 lines.
 bool ImportPlaylist(const QString& path, ListBox& list, ProgressView& progress);
-
-// The folder search: the length of the folder part of `playlistPath` (up to and including the
-// separator in front of its file name) that a relative line of `lineLength` characters is
-// completed with, or -1 when the line is too short to be completed. Pumps events once for every
-// suffix length tried.
-qsizetype FolderSearch(const QString& playlistPath, qsizetype lineLength);

@@ -285,13 +285,7 @@ void ListBox::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void ListBox::dropEvent(QDropEvent* event) {
-    QStringList paths;
-    if (const QMimeData* mime = event->mimeData()) {
-        for (const QUrl& url : mime->urls()) {
-            if (url.isLocalFile())
-                paths.append(url.toLocalFile());
-        }
-    }
+    const platform::DroppedFiles paths = platform::LocalFilesOfDrop(event->mimeData());
     event->setDropAction(TakenDropAction(event));
     event->accept();
     // The processing runs after the event has returned, so the drag source is released at once.

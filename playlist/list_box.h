@@ -2,6 +2,8 @@
 // shows them with extended multiple selection and takes file drops.
 #pragma once
 
+#include "platform/dropped_files.h"
+
 #include <QAbstractListModel>
 #include <QListView>
 #include <QStringList>
@@ -87,7 +89,7 @@ class ListBox : public QListView {
 
   signals:
     // The local files of a drop, in their order; emitted after the drop event has returned.
-    void filesDropped(const QStringList& paths);
+    void filesDropped(const platform::DroppedFiles& paths);
     // A double-click anywhere on the list, on an entry or below the last one.
     void listDoubleClicked();
 

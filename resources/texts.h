@@ -27,6 +27,12 @@ inline const QString kListFullMessage = QStringLiteral("最大リスト数は327
 inline const QString kListFullTitle = QStringLiteral("情報");
 inline const QString kInvalidFileMessage = QStringLiteral("不正なファイルが検出されました。選択しなおしてください。");
 inline const QString kInvalidFileTitle = QStringLiteral("不正処理");
+// Dropped files whose names a playlist line cannot hold: the message, then one name a line.
+inline const QString kRefusedNamesMessage =
+    QStringLiteral("次のファイルは名前に改行またはUTF-8以外の文字が含まれているため、追加しませんでした。");
+inline const QString& kRefusedNamesTitle = kListFullTitle; // the same "情報"
+// %1: how many more names were refused than the message lists.
+inline const QString kRefusedNamesMore = QStringLiteral("ほか %1 件");
 
 // Progress window
 inline const QString kProgressCaption = QStringLiteral("リストファイル読み込み中");

@@ -89,7 +89,10 @@ class TestPlaylistFaults : public MainWindowTest {
         const QString a = QStringLiteral("/m/a.mp3");
         QTest::newRow("binary data with NUL bytes")
             << bytesOf("\x00\x00\r\n/m/a.mp3\r\n\xff\xfe\x00\x01\r\n/m/\x00.mp3")
-            << QStringList{a, QStringLiteral("/m/") + QChar(0) + QStringLiteral(".mp3")} << false;
+            << QStringList{QStringLiteral("%D/") + QChar(0) + QChar(0), a,
+                           QStringLiteral("%D/\x1a\x1a") + QChar(0) + QChar(1),
+                           QStringLiteral("/m/") + QChar(0) + QStringLiteral(".mp3")}
+            << false;
         QTest::newRow("a lone CR") << QByteArray("\r") << QStringList{} << false;
         QTest::newRow("CRs only") << QByteArray("\r\r\r\r") << QStringList{} << false;
         QTest::newRow("invalid UTF-8, read as code page 932")
@@ -98,12 +101,12 @@ class TestPlaylistFaults : public MainWindowTest {
             << QByteArray("/m/a.mp3\r\n/m/\xe9\x9f") << QStringList{a, QStringLiteral("/m/髻")} << false;
         QTest::newRow("code page 932 lead byte at the very end")
             << QByteArray("/m/a.mp3\r\n/m/b\x81") << QStringList{a, QStringLiteral("/m/b\x1a")} << false;
-        QTest::newRow("mixed UTF-8 and code page 932: the file reads as code page 932")
+        QTest::newRow("mixed UTF-8 and code page 932: each line in its own encoding")
             << QByteArray("/m/\x89\xb9\x8a\x79.mp3\r\n/m/\xe9\x9f\xb3.mp3\r\n")
-            << QStringList{QStringLiteral("/m/音楽.mp3"), QStringLiteral("/m/髻ｳ.mp3")} << false;
-        QTest::newRow("byte-order mark, kept")
-            << QByteArray("\xef\xbb\xbf/m/a.mp3\r\n/m/b.mp3")
-            << QStringList{QStringLiteral("%D/\ufeff/m/a.mp3"), QStringLiteral("/m/b.mp3")} << false;
+            << QStringList{QStringLiteral("/m/音楽.mp3"), QStringLiteral("/m/音.mp3")} << false;
+        QTest::newRow("byte-order mark, removed") << QByteArray("\xef\xbb\xbf/m/a.mp3\r\n/m/b.mp3")
+                                                  << QStringList{a, QStringLiteral("/m/b.mp3")} << false;
+        QTest::newRow("byte-order mark only") << QByteArray("\xef\xbb\xbf") << QStringList{} << true;
         QTest::newRow("a 50 MB line, absolute")
             << QByteArray("/m/" + k50MB + ".mp3\r\n")
             << QStringList{QStringLiteral("/m/") + QString::fromLatin1(k50MB) + QStringLiteral(".mp3")}

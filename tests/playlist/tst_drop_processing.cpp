@@ -24,7 +24,9 @@
 #include <QTimer>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -46,6 +48,18 @@ class VisibilityLog : public QObject {
         return false;
     }
 };
+
+#ifdef Q_OS_UNIX
+// Creates a file whose name is these bytes (QFile cannot name a file that is not UTF-8).
+bool createRawFile(const QByteArray& rawPath, const QByteArray& content = QByteArray()) {
+    const int fd = ::open(rawPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written =
+        content.isEmpty() || ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && written;
+}
+#endif
 
 } // namespace
 
@@ -312,7 +326,7 @@ class TestDropProcessing : public MainWindowTest {
         };
         ListModified = kFalse;
         ImportCancelled = kTrue;
-        QStringList paths;
+        platform::DroppedFiles paths;
         for (const QString& name : dropped)
             paths << at(name);
         OLEDragDrop(host, paths);
@@ -555,6 +569,114 @@ class TestDropProcessing : public MainWindowTest {
         QCOMPARE(selectedRows(*window->List1), QList<int>{2}); // each drop cleared the selection
         QVERIFY(window->List1->isEnabled());
     }
+
+#ifdef Q_OS_UNIX
+    // Names a playlist line cannot hold, dropped from a file manager (a text/uri-list with the
+    // name's bytes percent-encoded) between two plain files: a name with CR or LF, or with bytes
+    // that are not UTF-8, is neither appended nor read; one 情報 message names it once the drop has
+    // ended. Names that are not appended or read are not looked at. A save and a re-import give
+    // back exactly the entries.
+    void namesALineCannotHold_data() {
+        QTest::addColumn<QByteArray>("name");    // the file's name, as bytes
+        QTest::addColumn<QString>("extensions"); // the extension list
+        QTest::addColumn<bool>("appended");
+        QTest::addColumn<QString>("shown"); // how the message shows the name; empty: no message
+        const QString mp3 = QStringLiteral("mp3 ");
+        QTest::newRow("LF, then a network path")
+            << QByteArray("song.mp3\n\\\\evil.example\\share\\x.mp3") << mp3 << false
+            << QStringLiteral("song.mp3\u240A\\\\evil.example\\share\\x.mp3");
+        QTest::newRow("LF") << QByteArray("nl\nsecond.mp3") << mp3 << false
+                            << QStringLiteral("nl\u240Asecond.mp3");
+        QTest::newRow("CR") << QByteArray("cr\rpart.mp3") << mp3 << false
+                            << QStringLiteral("cr\u240Dpart.mp3");
+        QTest::newRow("CR LF") << QByteArray("a\r\nb.mp3") << mp3 << false
+                               << QStringLiteral("a\u240D\u240Ab.mp3");
+        QTest::newRow("Latin-1") << QByteArray("caf\xE9.mp3") << mp3 << false
+                                 << QStringLiteral("caf\uFFFD.mp3");
+        QTest::newRow("Shift-JIS") << QByteArray("\x89\xB9\x8A\x79.mp3") << mp3 << false
+                                   << QStringLiteral("\uFFFD\uFFFD\uFFFDy.mp3");
+        QTest::newRow("playlist with LF, not read")
+            << QByteArray("list\n.m3u") << mp3 << false << QStringLiteral("list\u240A.m3u");
+        QTest::newRow("m3u8 playlist, Latin-1, listed: named once")
+            << QByteArray("caf\xE9.m3u8") << QStringLiteral("mp3 m3u8 ") << false
+            << QStringLiteral("caf\uFFFD.m3u8");
+        QTest::newRow("not listed: not looked at") << QByteArray("nl\nx.txt") << mp3 << false << QString();
+        QTest::newRow("UTF-8 Japanese") << QByteArray("日本語の歌.mp3") << mp3 << true << QString();
+        QTest::newRow("a real U+FFFD in UTF-8") << QByteArray("\xEF\xBF\xBD.mp3") << mp3 << true << QString();
+    }
+    void namesALineCannotHold() {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, extensions);
+        QFETCH(bool, appended);
+        QFETCH(QString, shown);
+        settings::Write(settings::key::ExTextForDrop, extensions);
+        const QByteArray folder = QFile::encodeName(dir->path()) + '/';
+        const QByteArray raw = folder + name;
+        // A playlist that must not be read: its entry would show in the list.
+        QVERIFY(createRawFile(raw, "/p/never.mp3\n"));
+        fake->onMessage = [&](const RecordedMessage&) { QVERIFY(window->isVisible()); };
+        const DropOutcome outcome =
+            dropUriList(window->List1,
+                        {fileUriOf(folder + "before.mp3"), fileUriOf(raw), fileUriOf(folder + "after.mp3")});
+        QVERIFY(outcome.accepted);
+        QStringList expected{at("before.mp3"), at("after.mp3")};
+        if (appended)
+            expected.insert(1, QString::fromUtf8(raw));
+        QCOMPARE(entriesOf(*window->List1), expected);
+        QCOMPARE(window->List1->SelCount(), expected.size());
+        if (shown.isEmpty()) {
+            QVERIFY(fake->messages.isEmpty());
+        } else {
+            QCOMPARE(fake->messages.size(), 1);
+            const RecordedMessage& message = fake->messages.first();
+            QCOMPARE(message.title, QStringLiteral("情報"));
+            QCOMPARE(message.text, texts::kRefusedNamesMessage + QLatin1Char('\n') + at(shown));
+            QCOMPARE(message.buttons, platform::MsgButtons::Ok);
+        }
+        QVERIFY(window->List1->isEnabled());
+
+        // What is saved reads back as exactly these entries.
+        fake->saveNames.push_back(at("saved.m3u"));
+        window->Save_playlist_Click();
+        QCOMPARE(ListModified, kFalse);
+        window->List1->Clear();
+        fake->messages.clear();
+        dropFiles(window->List1, {at("saved.m3u")});
+        QCOMPARE(entriesOf(*window->List1), expected);
+        QVERIFY(fake->messages.isEmpty());
+    }
+
+    // Many such names: ten are listed, the rest counted.
+    void manyNamesRefused() {
+        const QByteArray folder = QFile::encodeName(dir->path()) + '/';
+        QList<QByteArray> uris;
+        QStringList shown;
+        for (int i = 0; i < 13; ++i) {
+            const QByteArray name = "n" + QByteArray::number(i) + "\n.mp3";
+            QVERIFY(createRawFile(folder + name));
+            uris << fileUriOf(folder + name);
+            shown << at(QStringLiteral("n%1\u240A.mp3").arg(i));
+        }
+        uris << fileUriOf(folder + "ok.mp3");
+        dropUriList(window->List1, uris);
+        QCOMPARE(entriesOf(*window->List1), QStringList{at("ok.mp3")});
+        QCOMPARE(fake->messages.size(), 1);
+        QCOMPARE(fake->messages.first().text, texts::kRefusedNamesMessage + QLatin1Char('\n') +
+                                                  shown.mid(0, 10).join(QLatin1Char('\n')) +
+                                                  QStringLiteral("\nほか 3 件"));
+    }
+
+    // The drop's file list: local file URLs, "localhost" included; another host's files and
+    // other URLs are left out.
+    void fileListOfADrop() {
+        dropUriList(window->List1,
+                    {"file://localhost" + QFile::encodeName(at("a.mp3")).toPercentEncoding("/"),
+                     "file://nas.example/music/b.mp3", "https://example.org/c.mp3",
+                     fileUriOf(QFile::encodeName(at("d e.mp3")))});
+        QCOMPARE(entriesOf(*window->List1), (QStringList{at("a.mp3"), at("d e.mp3")}));
+        QVERIFY(fake->messages.isEmpty());
+    }
+#endif
 
     // RestoreAfterDrop on its own: nothing loaded and nothing open is no failure.
     void restoreWhenIdle() {

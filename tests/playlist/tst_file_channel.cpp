@@ -71,18 +71,30 @@ class TestFileChannel : public QObject {
         QTest::newRow("spaces kept") << QByteArray("  a b  \r\n") << QStringList{"  a b  "};
         QTest::newRow("UTF-8") << QByteArray("/音楽/曲.mp3\r\n")
                                << QStringList{QStringLiteral("/音楽/曲.mp3")};
-        // A byte-order mark is not recognised: it stays, as the character U+FEFF.
-        QTest::newRow("BOM kept") << QByteArray("\xEF\xBB\xBF#EXTM3U\r\na\r\n")
-                                  << QStringList{QStringLiteral("\uFEFF#EXTM3U"), "a"};
+#ifndef Q_OS_WIN
+        // A leading byte-order mark is an encoding mark, not text; one further on is a character.
+        QTest::newRow("BOM removed") << QByteArray("\xEF\xBB\xBF#EXTM3U\r\na\xEF\xBB\xBF\r\n")
+                                     << QStringList{"#EXTM3U", QStringLiteral("a\uFEFF")};
+        QTest::newRow("BOM removed, then code page 932")
+            << QByteArray("\xEF\xBB\xBF\x82\xA0\r\n\xEF\xBB\xBF"
+                          "b\r\n")
+            << QStringList{QStringLiteral("あ"), QStringLiteral("\uFEFFb")};
+#endif
         // Not valid UTF-8 as a whole: the whole file is code page 932. 0x5C is the second byte
         // of 表; only whole characters are looked at, so it is no backslash.
         QTest::newRow("code page 932") << QByteArray("C:\\\x89\xB9\x8A\x79\\\x95\x5C.mp3\r\n")
                                        << QStringList{QStringLiteral("C:\\音楽\\表.mp3")};
         QTest::newRow("932 half-width kana")
             << QByteArray("\xB1\xB2\xB3\r\n") << QStringList{QStringLiteral("ｱｲｳ")};
-        // One invalid sequence decides for the whole file, valid UTF-8 parts included.
-        QTest::newRow("invalid UTF-8") << QByteArray("\xE9\x9F\xB3\r\n\x82\xA0\r\n")
-                                       << QStringList{QStringLiteral("髻ｳ"), QStringLiteral("あ")};
+        // Not valid UTF-8 as a whole: each line in its own encoding, whatever ends it.
+        QTest::newRow("UTF-8 and code page 932 lines")
+            << QByteArray("\xE9\x9F\xB3\r\n\x82\xA0\r\xE6\x97\xA5\n\x93\xFA\n")
+            << QStringList{QStringLiteral("音"), QStringLiteral("あ"), QStringLiteral("日"),
+                           QStringLiteral("日")};
+        QTest::newRow("one stray byte garbles its own line only")
+            << QByteArray("/日本語の歌.mp3\n/caf\xE9.mp3\n/曲.mp3")
+            << QStringList{QStringLiteral("/日本語の歌.mp3"), QStringLiteral("/caf\u001A.mp3"),
+                           QStringLiteral("/曲.mp3")};
         // A code page 932 lead byte with nothing behind it is kept as U+001A, not dropped.
         QTest::newRow("932 lead byte at the end")
             << QByteArray("\x82\xA0\r\nb\x81")

@@ -34,6 +34,14 @@ QString realFixture(const QString& name) {
     return QDir(folder).filePath(name);
 }
 
+// A file of the project's own test data (tests/data).
+QString testData(const QString& name) {
+    QString data = qEnvironmentVariable("LYSTREL_TEST_DATA");
+    if (data.isEmpty())
+        data = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../data");
+    return QDir(data).filePath(name);
+}
+
 // Posts a click on a button, as the window system would deliver it: it is handled at the next
 // pump.
 void postClick(QPushButton* button) {
@@ -98,14 +106,14 @@ class TestImporter : public QObject {
             << "lists/mix.m3u" << QByteArray("\\\\server\\share\\a.mp3\r\nc:\\a.mp3\r\n")
             << QStringList{"\\\\server\\share\\a.mp3", "c:\\a.mp3"} << 2 << 2 << ok;
         QTest::newRow("relative completion")
-            << "lists/mix.m3u"
-            << QByteArray("sub/b.mp3\r\na.mp3\r\n\r\nC:/x.mp3\r\nsub\\b.mp3\r\nfile:///m/a.mp3\r\n")
-            << QStringList{"%D/lists/sub/b.mp3", "%D/lists/C:/x.mp3", "%D/lists/sub\\b.mp3",
-                           "%D/lists/file:///m/a.mp3"}
+            << "lists/mix.m3u" << QByteArray("sub/b.mp3\r\na.mp3\r\n\r\nC:/x.mp3\r\nsub\\b.mp3\r\nx\r\n")
+            << QStringList{"%D/lists/sub/b.mp3", "%D/lists/a.mp3", "%D/lists/C:/x.mp3", "%D/lists/sub\\b.mp3",
+                           "%D/lists/x"}
             << 6 << 6 << ok;
-        // mix.m3u has 7 characters: a relative line needs 8 to be completed.
-        QTest::newRow("too short by one") << "lists/mix.m3u" << QByteArray("1234567\r\n12345678\r\n")
-                                          << QStringList{"%D/lists/12345678"} << 2 << 2 << ok;
+        // Lines shorter than the playlist's file name are completed too.
+        QTest::newRow("shorter than the file name")
+            << "lists/audacious-export.m3u" << QByteArray("01 a.wav\nb\n")
+            << QStringList{"%D/lists/01 a.wav", "%D/lists/b"} << 2 << 2 << ok;
         QTest::newRow("a folder with a dot") << "lists.d/mix.m3u" << QByteArray("some/a.mp3\r\n")
                                              << QStringList{"%D/lists.d/some/a.mp3"} << 1 << 1 << ok;
         QTest::newRow("last line without marker") << "lists/mix.m3u" << QByteArray("/a.mp3\r\n/b.mp3")
@@ -133,10 +141,43 @@ class TestImporter : public QObject {
         QTest::newRow("code page 932")
             << "lists/mix.m3u" << QByteArray("C:\\\x89\xB9\x8A\x79\\\x95\x5C.mp3\r\n")
             << QStringList{QStringLiteral("C:\\音楽\\表.mp3")} << 1 << 1 << ok;
-        // The mark is an ordinary character: the first line is no longer absolute.
-        QTest::newRow("byte-order mark")
-            << "lists/mix.m3u" << QByteArray("\xEF\xBB\xBF/ab.mp3\r\n/b.mp3\r\n")
-            << QStringList{QStringLiteral("%D/lists/\uFEFF/ab.mp3"), "/b.mp3"} << 2 << 2 << ok;
+#ifndef Q_OS_WIN
+        // A leading mark is removed; the first line stays absolute.
+        QTest::newRow("byte-order mark") << "lists/mix.m3u" << QByteArray("\xEF\xBB\xBF/ab.mp3\r\n/b.mp3\r\n")
+                                         << QStringList{"/ab.mp3", "/b.mp3"} << 2 << 2 << ok;
+        QTest::newRow("one Latin-1 byte garbles its own line only")
+            << "lists/mix.m3u" << QByteArray("/caf\xE9.mp3\n/日本語の歌.mp3\n")
+            << QStringList{QStringLiteral("/caf\u001A.mp3"), QStringLiteral("/日本語の歌.mp3")} << 2 << 2
+            << ok;
+        QTest::newRow("file URLs") << "lists/mix.m3u"
+                                   << QByteArray(
+                                          "file:///m/01%20a.mp3\nfile://localhost/m/b.mp3\nfile:/m/c.mp3\n"
+                                          "file:///m/%E6%97%A5.mp3\nFILE:///m/d.mp3\n")
+                                   << QStringList{"/m/01 a.mp3", "/m/b.mp3", "/m/c.mp3",
+                                                  QStringLiteral("/m/日.mp3"), "/m/d.mp3"}
+                                   << 5 << 5 << ok;
+        // Kept as they are: another host, decoded bytes that are no name a line can hold, other
+        // schemes; a plain line is never percent-decoded.
+        QTest::newRow("URLs taken unchanged")
+            << "lists/mix.m3u"
+            << QByteArray("file://nas/m/a.mp3\nfile:///m/caf%E9.mp3\nfile:///m/a%0Ab.mp3\n"
+                          "http://radio.example/live?x=%20\nrtsp://cam/1\nsmb+x.y-z://h/a\n")
+            << QStringList{"file://nas/m/a.mp3",  "file:///m/caf%E9.mp3",
+                           "file:///m/a%0Ab.mp3", "http://radio.example/live?x=%20",
+                           "rtsp://cam/1",        "smb+x.y-z://h/a"}
+            << 6 << 6 << ok;
+        QTest::newRow("plain lines, no URLs")
+            << "lists/mix.m3u" << QByteArray("a%20b.mp3\nfile:a.mp3\nC://x.mp3\n1http://x\n")
+            << QStringList{"%D/lists/a%20b.mp3", "%D/lists/file:a.mp3", "%D/lists/C://x.mp3",
+                           "%D/lists/1http://x"}
+            << 4 << 4 << ok;
+        QTest::newRow("backslash in the name is no separator")
+            << "lists/b\\mix.m3u" << QByteArray("x.mp3\n") << QStringList{"%D/lists/x.mp3"} << 1 << 1 << ok;
+        QTest::newRow("m3u8") << "lists/mix.m3u8" << QByteArray("#EXTM3U\n/a.mp3\nb.mp3\n")
+                              << QStringList{"/a.mp3", "%D/lists/b.mp3"} << 3 << 2 << ok;
+        QTest::newRow("M3U8 in capitals")
+            << "lists/MIX.M3U8" << QByteArray("/a.mp3\n") << QStringList{"/a.mp3"} << 1 << 1 << ok;
+#endif
         QTest::newRow("tab is no space") << "lists/mix.m3u" << QByteArray("\t/ab.mp3\r\n")
                                          << QStringList{"%D/lists/\t/ab.mp3"} << 1 << 1 << ok;
     }
@@ -268,7 +309,7 @@ class TestImporter : public QObject {
         RecordingHost host;
         for (int i = 0; i < kMaxListEntries - 2; ++i)
             host.list->AddItem(QStringLiteral("/old/%1").arg(i));
-        QStringList paths{path("p.m3u")};
+        platform::DroppedFiles paths{path("p.m3u")};
         if (fileAfter)
             paths << path("after.mp3");
         OLEDragDrop(host, paths);
@@ -301,31 +342,6 @@ class TestImporter : public QObject {
         QVERIFY(progressCalls(other, "max:").isEmpty());
     }
 
-    // The folder search on its own: the folder ends with the separator in front of the file name.
-    void folderSearch_data() {
-        QTest::addColumn<QString>("playlist");
-        QTest::addColumn<int>("lineLength");
-        QTest::addColumn<int>("folderLength");
-#ifdef Q_OS_WIN
-        QTest::newRow("drive") << "D:\\lists\\mix.m3u" << 9 << 9;
-        QTest::newRow("too short") << "D:\\lists\\mix.m3u" << 5 << -1;
-#else
-        QTest::newRow("folder") << "/lists/mix.m3u" << 9 << 7;
-        QTest::newRow("just long enough") << "/lists/mix.m3u" << 8 << 7;
-        QTest::newRow("too short") << "/lists/mix.m3u" << 7 << -1;
-        QTest::newRow("empty line") << "/lists/mix.m3u" << 0 << -1;
-        QTest::newRow("dot in the folder") << "/a.b/mix.m3u" << 100 << 5;
-        QTest::newRow("backslash is no separator") << "/a/b\\mix.m3u" << 9 << -1;
-        QTest::newRow("backslash is no separator, long line") << "/a/b\\mix.m3u" << 20 << 3;
-#endif
-    }
-    void folderSearch() {
-        QFETCH(QString, playlist);
-        QFETCH(int, lineLength);
-        QFETCH(int, folderLength);
-        QCOMPARE(int(FolderSearch(playlist, lineLength)), folderLength);
-    }
-
     // Real playlists, written by other programs.
     void linuxPlayerExport() {
         const QString fixture = realFixture(QStringLiteral("linux-player-export.m3u"));
@@ -349,19 +365,57 @@ class TestImporter : public QObject {
         QCOMPARE(host.list->SelCount(), 239);
     }
 
-    void windowsWrittenPlaylist() {
-        QString data = qEnvironmentVariable("LYSTREL_TEST_DATA");
-        if (data.isEmpty())
-            data = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../data");
-        const QString source = QDir(data).filePath(QStringLiteral("playlists/windows-cp932.m3u"));
+#ifndef Q_OS_WIN
+    // Playlists in the forms Linux players write (tests/data/playlists): every entry the player
+    // holds, in its order. "%D/" stands for the playlist's folder.
+    void writtenByOtherPlayers_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<int>("lineCount");
+        QTest::newRow("Audacious, beside the music")
+            << "beside-the-music/audacious-export.m3u"
+            << QStringList{"%D/01 tone A.wav", QStringLiteral("%D/02 日本語の歌.wav"), "%D/sub/03 b.wav"}
+            << 7;
+        QTest::newRow("VLC, file URLs")
+            << "vlc-export.m3u8"
+            << QStringList{"/tmp/music/01 tone A.wav", QStringLiteral("/tmp/music/日本語の歌.wav"),
+                           "/tmp/music/a%20b#c.wav", "http://radio.example/live.mp3?x=%20"}
+            << 10;
+        QTest::newRow("byte-order mark")
+            << "bom-utf8.m3u" << QStringList{QStringLiteral("/music/日本語の歌.mp3"), "/music/b.mp3"} << 3;
+        QTest::newRow("mixed encodings")
+            << "mixed-encoding.m3u"
+            << QStringList{QStringLiteral("/music/日本語の歌.mp3"), QStringLiteral("/music/caf\u001A.mp3"),
+                           QStringLiteral("/music/音楽.mp3"), "/music/last.mp3"}
+            << 5;
+    }
+    void writtenByOtherPlayers() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, entries);
+        QFETCH(int, lineCount);
+        const QString source = testData(QStringLiteral("playlists/") + name);
         QVERIFY(QFileInfo::exists(source));
         RecordingHost host;
         OLEDragDrop(host, {source});
         QVERIFY(desktop_->messages.isEmpty());
-        // The relative line is shorter than the playlist's file name and is skipped.
+        QCOMPARE(entriesOf(*host.list), testfiles::InFolder(entries, QFileInfo(source).path()));
+        QCOMPARE(host.list->SelCount(), entries.size());
+        QCOMPARE(progressCalls(host, "max:"), QStringList{QStringLiteral("max:%1").arg(lineCount)});
+    }
+#endif
+
+    void windowsWrittenPlaylist() {
+        const QString source = testData(QStringLiteral("playlists/windows-cp932.m3u"));
+        QVERIFY(QFileInfo::exists(source));
+        RecordingHost host;
+        OLEDragDrop(host, {source});
+        QVERIFY(desktop_->messages.isEmpty());
+        // The relative lines are completed with the playlist's folder.
+        const QString folder = QFileInfo(source).path() + QLatin1Char('/');
         QCOMPARE(entriesOf(*host.list), (QStringList{QStringLiteral("C:\\音楽\\表現\\01 ソース.mp3"),
                                                      QStringLiteral("\\\\nas\\共有\\ﾃｽﾄ.wma"),
-                                                     QStringLiteral("d:\\Music\\03.mid")}));
+                                                     folder + QStringLiteral("サブ\\02 曲.mp3"),
+                                                     QStringLiteral("d:\\Music\\03.mid"), folder + "x.mp3"}));
         QCOMPARE(progressCalls(host, "max:"), QStringList{"max:9"});
         QCOMPARE(host.progress.value, 6.0f);
     }

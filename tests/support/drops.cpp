@@ -49,6 +49,21 @@ DropOutcome dropFiles(ListBox* list, const QStringList& paths) {
     return outcome;
 }
 
+QByteArray fileUriOf(const QByteArray& rawPath) {
+    return "file://" + rawPath.toPercentEncoding("/");
+}
+
+DropOutcome dropUriList(ListBox* list, const QList<QByteArray>& uris) {
+    QByteArray data;
+    for (const QByteArray& uri : uris)
+        data += uri + "\r\n";
+    QMimeData mime;
+    mime.setData(QStringLiteral("text/uri-list"), data);
+    const DropOutcome outcome = sendDrop(list->viewport(), mime);
+    runQueuedDrop(list);
+    return outcome;
+}
+
 QStringList entriesOf(const ListBox& list) {
     QStringList entries;
     for (int i = 0; i < list.ListCount(); ++i)

@@ -2,6 +2,7 @@
 // list's viewport, and what a drop left in the list.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QStringList>
 #include <QUrl>
@@ -32,6 +33,13 @@ DropOutcome deliverFileDrop(ListBox* list, const QStringList& paths,
 void runQueuedDrop(ListBox* list);
 // Drops local files on the list and runs the processing that the drop queued.
 DropOutcome dropFiles(ListBox* list, const QStringList& paths);
+
+// The URI a file manager puts into a text/uri-list for the file whose path is these bytes: every
+// byte but the unreserved ones and "/" percent-encoded.
+QByteArray fileUriOf(const QByteArray& rawPath);
+// Drops a text/uri-list made of these URIs (CR LF after each) on the list and runs the
+// processing that the drop queued.
+DropOutcome dropUriList(ListBox* list, const QList<QByteArray>& uris);
 
 // The list's entries, in order.
 QStringList entriesOf(const ListBox& list);

@@ -2,6 +2,7 @@
 // and the files that are no playlist at all (folders, pipes, devices, links to them). Writing: the
 // mode and owner of a replaced file, and an abandoned write.
 #include "platform/file_channel.h"
+#include "support/as_user.h"
 #include "support/test_files.h"
 #include "support/test_main.h"
 
@@ -225,10 +226,23 @@ class TestFileChannel : public QObject {
             QVERIFY(huge.open(QIODevice::WriteOnly));
             QVERIFY(huge.resize(FileChannel::kMaxInputBytes + 1));
         } else if (kind == "unreadable") {
-            if (testfiles::RunningAsRoot())
-                QSKIP("root reads every file");
+            // The user's own file, opened as that user: root reads every file.
             QVERIFY(testfiles::WriteAll(path, "a\r\n"));
+            QVERIFY(asuser::Own(dir.path()));
+            QVERIFY(asuser::Own(path));
             QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+            QString error;
+            const std::optional<QByteArray> refused = asuser::Run(
+                [&] {
+                    FileChannel channel;
+                    const bool opened = channel.OpenForInput(path);
+                    return QByteArray(opened || channel.IsOpen() || channel.ErrorString().isEmpty() ? "opened"
+                                                                                                  : "refused");
+                },
+                &error);
+            QVERIFY2(refused, qPrintable(error));
+            QCOMPARE(*refused, QByteArray("refused"));
+            return;
 #endif
         }
         FileChannel channel;

@@ -94,6 +94,23 @@ bool waylandThere() {
 
 } // namespace
 
+namespace {
+QtMessageHandler g_previousHandler = nullptr;
+
+void dropRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+} // namespace
+
+void SilenceRuntimeFolderWarning() {
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    g_previousHandler = qInstallMessageHandler(dropRuntimeFolderWarning);
+}
+
 void PreferXWaylandOnWayland() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

@@ -13,7 +13,10 @@
 
 namespace {
 // The title strip's search for the file name pumps events for each character up to this length.
-constexpr int kPumpedCharacters = 4096;
+// No file name is longer than 255 characters (NAME_MAX bytes on POSIX, 255 UTF-16 units on
+// Windows), so a walk that goes further is in one line of a broken playlist; each pump costs a
+// visit to the window system, which with 4096 pumps a tick took 7 % of a core while idle.
+constexpr int kPumpedCharacters = 256;
 
 bool sameEntry(const QString& a, const QString& b) {
     // Entries are never edited in place: the same characters are the same entry.

@@ -35,18 +35,20 @@ qsizetype displayedLength(const QString& entry) {
 // Shaping (kerning, ligatures) moves it by a few pixels at most; the widest candidates are
 // measured exactly afterwards.
 qreal estimatedWidth(QStringView text, const QFontMetricsF& metrics, std::vector<float>& advances) {
-    qreal width = 0;
+    float width = 0;
+    const char16_t* units = text.utf16();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            width += metrics.horizontalAdvance(text.mid(i, 2).toString());
-            ++i;
-            continue;
+        const char16_t unit = units[i];
+        float advance = advances[unit];
+        if (advance < 0) {
+            if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+                width += float(metrics.horizontalAdvance(text.mid(i, 2).toString()));
+                ++i;
+                continue;
+            }
+            advance = advances[unit] = float(metrics.horizontalAdvance(QChar(unit)));
         }
-        float& advance = advances[c.unicode()];
-        if (advance < 0)
-            advance = float(metrics.horizontalAdvance(c));
         width += advance;
     }
     return width;
@@ -160,10 +162,7 @@ ListBox::ListBox(QWidget* parent) : QListView(parent) {
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] { resetWidths(); });
     connect(&model_, &QAbstractItemModel::rowsRemoved, this, [this] { resetWidths(); });
-    connect(&model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int) {
-        if (first < measuredRows_)
-            resetWidths(); // only appends keep what was measured
-    });
+    // Rows are only ever appended, so the rows measured so far stay as they were.
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     // The scroll bars take drops too: a drop there appends like a drop on the rows.
@@ -356,7 +355,7 @@ int ListBox::WidestTextWidth() const {
                 const auto at =
                     std::find_if(candidates_.begin(), candidates_.end(),
                                  [estimate](const Candidate& c) { return c.estimate < estimate; });
-                candidates_.insert(at, Candidate{estimate, row});
+                candidates_.insert(at, Candidate{estimate, row, -1});
                 if (candidates_.size() > kWidthCandidates)
                     candidates_.pop_back();
             }
@@ -366,9 +365,12 @@ int ListBox::WidestTextWidth() const {
     }
     if (!widestKnown_) {
         qreal widest = widestEstimate_;
-        for (const Candidate& candidate : candidates_)
-            widest =
-                qMax(widest, metrics.horizontalAdvance(PlaylistModel::DisplayText(model_.at(candidate.row))));
+        for (Candidate& candidate : candidates_) {
+            if (candidate.exact < 0) // each candidate is measured once
+                candidate.exact =
+                    metrics.horizontalAdvance(PlaylistModel::DisplayText(model_.at(candidate.row)));
+            widest = qMax(widest, candidate.exact);
+        }
         widestWidth_ = int(std::ceil(widest));
         widestKnown_ = true;
     }

@@ -124,6 +124,7 @@ class ListBox : public QListView {
     struct Candidate {
         qreal estimate;
         int row;
+        qreal exact; // negative until measured
     };
     mutable int measuredRows_ = 0;
     mutable qreal widestEstimate_ = 0;

@@ -311,11 +311,12 @@ def drag(session, target_wid, target_xy, paths):
     return [l.split()[1] for l in lines() if l.startswith("result ")][0]
 
 
-def drop_on_list(session, app, paths):
-    """Drops paths on List1 and waits until the drop has been processed: the main window went
-    away during the drop and came back, with the modified marker in its caption."""
+def drop_on_list(session, app, paths, at=None):
+    """Drops paths on List1 (at its centre, or at the given point of the main window) and waits
+    until the drop has been processed: the main window went away during the drop and came
+    back, with the modified marker in its caption."""
     watch = StructureWatch(session, app.main)
-    x, y = app.point(MAIN["List1"])
+    x, y = at if at else app.point(MAIN["List1"])
     action = drag(session, app.main, (x, y), paths)
     expect_equal(action, "copy", "the action the list took the drop with (never a move)")
     try:
@@ -756,9 +757,69 @@ def case_save_full_disk(session):
         for _, process in session.children:  # nothing may hold the mount when it goes
             h.stop(process)
         unmount()
+ABOVE = "_NET_WM_STATE_ABOVE"
+
+
+def case_topmost_drops(session):
+    """常に手前に表示 stored: the main window stays above through 20 one-file drops in a row
+    (each hides it and shows it again), and 設定 → OK gives the state back when the window
+    manager has lost it."""
+    write(session.settings_file(), b"[Propaty]\nShowFront=1\n")
+    app = Lystrel(session)
+    app.wait_placed()
+    session.poll(lambda: ABOVE in session.wm_state(app.main), 5, "%s on the main window at start" % ABOVE)
+    song = write(os.path.join(session.root, "media", "song.mp3"), b"ID3")
+    lost = []
+    for drop in range(1, 21):
+        drop_on_list(session, app, [song])
+        try:
+            # Re-asserted as soon as the window is mapped again: a moment after it reappears.
+            session.poll(lambda: ABOVE in session.wm_state(app.main), 1.0, ABOVE)
+        except Failure:
+            lost.append(drop)
+            log("drop %d: the main window lost %s (state %s)" % (drop, ABOVE, session.wm_state(app.main)))
+    if lost:
+        raise Failure("the main window lost %s after drops %s of 20" % (ABOVE, lost))
+
+    # Another program takes the state away; 設定 → OK with the box still checked brings it back,
+    # although the program itself never switched it off.
+    session.change_wm_state(app.main, False, ABOVE)
+    session.poll(lambda: ABOVE not in session.wm_state(app.main), 5, "%s to be removed from outside" % ABOVE)
+    session.click(app.main, *MENU_SETTINGS)
+    form2 = session.wait_window("設定", pid=app.pid)
+    session.click(form2, *centre(FORM2["Command1"]))
+    session.wait_no_window("設定", pid=app.pid)
+    session.poll(lambda: ABOVE in session.wm_state(app.main), 5, "%s on the main window after 設定 → OK" % ABOVE)
+
+
+def case_list_display(session):
+    """The list shows a long entry whole with a horizontal scroll bar, and a drop on its
+    vertical scroll bar appends the file like a drop on its rows."""
+    record = register_recording_player(session)
+    app = Lystrel(session)
+    app.wait_placed()
+    folder = os.path.join(session.root, "media")
+    long_name = "とても長い名前の曲 " + "abcdefghij" * 12 + " end.mp3"
+    entries = ["/music/%02d.mp3" % i for i in range(40)]
+    entries[3] = "/music/" + long_name
+    playlist = write(os.path.join(folder, "many.m3u"), m3u(entries))
+    drop_on_list(session, app, [playlist])
+    session.screenshot("main-long-entry")
+
+    # The vertical scroll bar stands at the list's right edge, inside its frame.
+    left, top, width, height = MAIN["List1"]
+    bar = (px(left + width) - 8, px(top + height / 2) + app.menu_bar)
+    extra = write(os.path.join(folder, "on the scroll bar.mp3"), b"ID3")
+    drop_on_list(session, app, [extra], at=bar)
+    send_file = os.path.join(session.work, "Lystrel.m3u")
+    send(session, app, send_file)
+    session.poll(lambda: os.path.isdir(record), 15, "the player to be started")
+    expect_equal(read_bytes(send_file), m3u(entries + [extra]), "bytes of Lystrel.m3u after the scroll-bar drop")
 
 
 CASES = {
+    "topmost_drops": case_topmost_drops,
+    "list_display": case_list_display,
     "startup": case_startup,
     "drop_send": case_drop_send,
     "save": case_save,

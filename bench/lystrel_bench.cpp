@@ -156,11 +156,14 @@ class ScreenWatch : public QObject {
     }
     void endWork() {
         ended_ = true;
+        ticksAtEnd_ = ticks_;
         listPainted_ = false;
     }
     bool ended() const { return ended_; }
     qint64 now() const { return since_.nsecsElapsed(); }
     int ticks() const { return ticks_; }
+    // Display ticks that have run to their end since the work ended.
+    int ticksSinceEnd() const { return ended_ ? ticks_ - ticksAtEnd_ : 0; }
 
     // The count label shows `count`: it holds that text and its last paint since the window was
     // last shown drew it.
@@ -213,6 +216,7 @@ class ScreenWatch : public QObject {
     QString labelPainted_;
     bool labelPaintedSinceShow_ = false;
     int ticks_ = 0;
+    int ticksAtEnd_ = 0;
 };
 
 // Runs the event loop until `done` holds or the time is up; false when it is up. `wake` keeps
@@ -409,7 +413,8 @@ class Bench {
         return int(paths.size()) == kEntries && paths.back() == lastFilePath_;
     }
 
-    // One repetition of each floor, timed; run next to every repetition of a scenario.
+    // One repetition of each floor, timed; run next to every repetition of a scenario, so that
+    // the floor meets the same machine (load, caches, the allocator's state) as the scenario.
     void floorRep() {
         QElapsedTimer clock;
         clock.start();
@@ -518,8 +523,8 @@ class Bench {
         std::vector<double> ms;
         bool ok = true;
         for (int rep = 0; rep < reps_ && ok; ++rep) {
-            floorRep();
             const int messagesBefore = desktop_.messages;
+            floorRep();
             setUp();
             if (!settleOnScreen()) {
                 fail(name, rep, QStringLiteral("the set-up never showed on screen: ") + watch_->state(countText));
@@ -528,11 +533,18 @@ class Bench {
             QElapsedTimer clock;
             watch_->begin(true);
             work(clock);
-            const bool shown = runUntil([&] { return watch_->onScreen(countText, listChanges); });
-            ms.push_back(clock.nsecsElapsed() / 1e6);
+            // Two display ticks after the work without the count on screen: it never will be.
+            bool shown = false;
+            const bool settled = runUntil([&] {
+                shown = watch_->onScreen(countText, listChanges);
+                return shown || watch_->ticksSinceEnd() >= 2;
+            });
+            const double elapsed = clock.nsecsElapsed() / 1e6;
             QString wrong;
             if (!shown)
-                wrong = QStringLiteral("not on screen after %1 s: %2").arg(kScreenTimeoutMs / 1000).arg(watch_->state(countText));
+                wrong = (settled ? QStringLiteral("not on screen two display ticks after the work ended: ")
+                                 : QStringLiteral("not on screen after %1 s: ").arg(kScreenTimeoutMs / 1000)) +
+                        watch_->state(countText);
             else if (main_.List1->ListCount() != count)
                 wrong = QStringLiteral("%1 entries, expected %2").arg(main_.List1->ListCount()).arg(count);
             else if (verify)
@@ -542,6 +554,8 @@ class Bench {
             if (!wrong.isEmpty()) {
                 fail(name, rep, wrong);
                 ok = false;
+            } else {
+                ms.push_back(elapsed);
             }
         }
         add(name, ms, ok ? QStringLiteral("ok") : QStringLiteral("WRONG"), reference);

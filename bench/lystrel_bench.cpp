@@ -268,31 +268,37 @@ class Bench {
         if (wanted(QStringLiteral("memory")))
             measureMemory();
         if (wanted(QStringLiteral("import_absolute")))
-            timeGui(QStringLiteral("import_absolute"), [&] { emptyList(); }, dropWork(absUriList_), kEntries);
+            timeGui(
+                QStringLiteral("import_absolute"), [&] { emptyList(); }, dropWork(absUriList_), kEntries);
         if (wanted(QStringLiteral("import_relative")))
-            timeGui(QStringLiteral("import_relative"), [&] { emptyList(); }, dropWork(relUriList_), kEntries);
+            timeGui(
+                QStringLiteral("import_relative"), [&] { emptyList(); }, dropWork(relUriList_), kEntries);
         if (wanted(QStringLiteral("drop_files")))
-            timeGui(QStringLiteral("drop_files"), [&] { emptyList(); }, dropWork(filesUriList_), kEntries,
-                    expectEntry(kEntries - 1, lastFilePath_), QStringLiteral("floor_urilist"));
+            timeGui(
+                QStringLiteral("drop_files"), [&] { emptyList(); }, dropWork(filesUriList_), kEntries,
+                expectEntry(kEntries - 1, lastFilePath_), QStringLiteral("floor_urilist"));
         if (wanted(QStringLiteral("delete_alternate")))
-            timeGui(QStringLiteral("delete_alternate"), [&] { fullListAlternateSelected(); },
-                    directWork([&] { main_.Del_One->click(); }), kEntries / 2);
+            timeGui(
+                QStringLiteral("delete_alternate"), [&] { fullListAlternateSelected(); },
+                directWork([&] { main_.Del_One->click(); }), kEntries / 2);
         if (wanted(QStringLiteral("deselect_full")))
-            timeGui(QStringLiteral("deselect_full"), [&] { fullListAllSelected(); }, dropWork(unlistedUriList_),
-                    kEntries, expectSelected(0));
+            timeGui(
+                QStringLiteral("deselect_full"), [&] { fullListAllSelected(); }, dropWork(unlistedUriList_),
+                kEntries, expectSelected(0));
         if (wanted(QStringLiteral("abort_latency")))
             measureAbortLatency();
         if (wanted(QStringLiteral("save_full")))
-            timeGui(QStringLiteral("save_full"), [&] { fullListToSave(); },
-                    directWork([&] { main_.Save_playlist->click(); }), kEntries, expectSaved(), {}, false);
+            timeGui(
+                QStringLiteral("save_full"), [&] { fullListToSave(); },
+                directWork([&] { main_.Save_playlist->click(); }), kEntries, expectSaved(), {}, false);
         if (wanted(QStringLiteral("store_read")))
             measureStoreRead();
         if (wanted(QStringLiteral("idle_list")))
             measureIdle(QStringLiteral("idle_list"), [&] { fillCurrent(QString()); });
         if (wanted(QStringLiteral("idle_50mb_entry")))
-            measureIdle(QStringLiteral("idle_50mb_entry"),
-                        [&] { fillCurrent(QStringLiteral("/m/") + QString(50 * 1024 * 1024, u'a') +
-                                          QStringLiteral(".mp3")); });
+            measureIdle(QStringLiteral("idle_50mb_entry"), [&] {
+                fillCurrent(QStringLiteral("/m/") + QString(50 * 1024 * 1024, u'a') + QStringLiteral(".mp3"));
+            });
         if (wanted(QStringLiteral("startup")))
             measureStartup();
         emptyList();
@@ -308,7 +314,8 @@ class Bench {
 
     // A repetition whose result is wrong: said at once, and the benchmark fails.
     void fail(const QString& scenario, int rep, const QString& why) {
-        std::fprintf(stderr, "FAILED scenario=%s rep=%d: %s\n", qPrintable(scenario), rep + 1, qPrintable(why));
+        std::fprintf(stderr, "FAILED scenario=%s rep=%d: %s\n", qPrintable(scenario), rep + 1,
+                     qPrintable(why));
         failures_.push_back(QStringLiteral("%1 (repetition %2: %3)").arg(scenario).arg(rep + 1).arg(why));
     }
 
@@ -334,7 +341,8 @@ class Bench {
             files << dir_.filePath(QStringLiteral("files/%1 - Track title.mp3").arg(i));
         }
         lastFilePath_ = files.back();
-        lastAbsoluteLine_ = QString::fromUtf8(absolute.mid(absolute.lastIndexOf('\n', absolute.size() - 2) + 1).chopped(2));
+        lastAbsoluteLine_ =
+            QString::fromUtf8(absolute.mid(absolute.lastIndexOf('\n', absolute.size() - 2) + 1).chopped(2));
         absPath_ = dir_.filePath(QStringLiteral("absolute.m3u"));
         relPath_ = dir_.filePath(QStringLiteral("playlist.m3u"));
         writeFile(absPath_, absolute);
@@ -382,7 +390,10 @@ class Bench {
         paths.reserve(kEntries);
         std::vector<char> buffer(4096);
         const auto hex = [](char c) {
-            return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            return c >= '0' && c <= '9'   ? c - '0'
+                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                          : -1;
         };
         const char* c = list.constData();
         const char* const end = c + list.size();
@@ -424,7 +435,8 @@ class Bench {
         const bool uriListOk = floorUriList();
         floorUriListMs_.push_back(clock.nsecsElapsed() / 1e6);
         if (!playlistOk)
-            fail(QStringLiteral("floor"), int(floorMs_.size()) - 1, QStringLiteral("the playlist did not split into its lines"));
+            fail(QStringLiteral("floor"), int(floorMs_.size()) - 1,
+                 QStringLiteral("the playlist did not split into its lines"));
         if (!uriListOk)
             fail(QStringLiteral("floor_urilist"), int(floorUriListMs_.size()) - 1,
                  QStringLiteral("the uri-list did not decode into its paths"));
@@ -527,7 +539,8 @@ class Bench {
             floorRep();
             setUp();
             if (!settleOnScreen()) {
-                fail(name, rep, QStringLiteral("the set-up never showed on screen: ") + watch_->state(countText));
+                fail(name, rep,
+                     QStringLiteral("the set-up never showed on screen: ") + watch_->state(countText));
                 break;
             }
             QElapsedTimer clock;
@@ -542,9 +555,10 @@ class Bench {
             const double elapsed = clock.nsecsElapsed() / 1e6;
             QString wrong;
             if (!shown)
-                wrong = (settled ? QStringLiteral("not on screen two display ticks after the work ended: ")
-                                 : QStringLiteral("not on screen after %1 s: ").arg(kScreenTimeoutMs / 1000)) +
-                        watch_->state(countText);
+                wrong =
+                    (settled ? QStringLiteral("not on screen two display ticks after the work ended: ")
+                             : QStringLiteral("not on screen after %1 s: ").arg(kScreenTimeoutMs / 1000)) +
+                    watch_->state(countText);
             else if (main_.List1->ListCount() != count)
                 wrong = QStringLiteral("%1 entries, expected %2").arg(main_.List1->ListCount()).arg(count);
             else if (verify)
@@ -584,14 +598,17 @@ class Bench {
     }
     std::function<QString()> expectEntry(int row, QString entry) {
         return [this, row, entry] {
-            return main_.List1->List(row) == entry
-                       ? QString()
-                       : QStringLiteral("entry %1 is \"%2\", expected \"%3\"").arg(row).arg(main_.List1->List(row), entry);
+            return main_.List1->List(row) == entry ? QString()
+                                                   : QStringLiteral("entry %1 is \"%2\", expected \"%3\"")
+                                                         .arg(row)
+                                                         .arg(main_.List1->List(row), entry);
         };
     }
 
-    void add(const QString& name, const std::vector<double>& ms, const QString& note, const QString& reference = {}) {
-        results_.push_back({name, reference.isEmpty() ? QStringLiteral("floor") : reference, median(ms), rssPeak(), note});
+    void add(const QString& name, const std::vector<double>& ms, const QString& note,
+             const QString& reference = {}) {
+        results_.push_back(
+            {name, reference.isEmpty() ? QStringLiteral("floor") : reference, median(ms), rssPeak(), note});
     }
 
     // Resident memory that a full list adds to the running program.
@@ -631,19 +648,18 @@ class Bench {
             qint64 clickedNs = -1;
             qint64 closedNs = -1;
             QMetaObject::Connection closing;
-            const auto connection = QObject::connect(&main_.List1->Model(), &QAbstractItemModel::rowsInserted,
-                                                     [&](const QModelIndex&, int, int last) {
-                                                         if (last < kEntries / 2 || clickedNs >= 0)
-                                                             return;
-                                                         auto* form = main_.findChild<Form3*>();
-                                                         if (!form)
-                                                             return;
-                                                         postClick(form->Canbtm);
-                                                         clickedNs = watch_->now();
-                                                         closing = QObject::connect(form, &QObject::destroyed, [&] {
-                                                             closedNs = watch_->now();
-                                                         });
-                                                     });
+            const auto connection = QObject::connect(
+                &main_.List1->Model(), &QAbstractItemModel::rowsInserted,
+                [&](const QModelIndex&, int, int last) {
+                    if (last < kEntries / 2 || clickedNs >= 0)
+                        return;
+                    auto* form = main_.findChild<Form3*>();
+                    if (!form)
+                        return;
+                    postClick(form->Canbtm);
+                    clickedNs = watch_->now();
+                    closing = QObject::connect(form, &QObject::destroyed, [&] { closedNs = watch_->now(); });
+                });
             QElapsedTimer unused;
             watch_->begin(true);
             dropWork(absUriList_)(unused);
@@ -670,7 +686,9 @@ class Bench {
             }
             runUntil([&] { return watch_->onScreen(QString::number(entriesAtEnd), true); });
         }
-        add(name, ms, ok ? QStringLiteral("stopped at %1 of %2 entries").arg(entriesAtEnd).arg(kEntries) : QStringLiteral("WRONG"));
+        add(name, ms,
+            ok ? QStringLiteral("stopped at %1 of %2 entries").arg(entriesAtEnd).arg(kEntries)
+               : QStringLiteral("WRONG"));
     }
 
     // The extension list as the drop processing reads it for every dropped path.
@@ -720,13 +738,17 @@ class Bench {
             ms.push_back(cpu);
             percent.push_back(cpu / wallMs * 100.0);
             if (!ticked || desktop_.messages != messagesBefore) {
-                fail(name, rep, ticked ? QStringLiteral("a message: ") + desktop_.lastMessage
-                                       : QStringLiteral("fewer than %1 ticks in %2 s").arg(kIdleTicks).arg(kScreenTimeoutMs / 1000));
+                fail(name, rep,
+                     ticked ? QStringLiteral("a message: ") + desktop_.lastMessage
+                            : QStringLiteral("fewer than %1 ticks in %2 s")
+                                  .arg(kIdleTicks)
+                                  .arg(kScreenTimeoutMs / 1000));
                 ok = false;
             }
         }
-        add(name, ms, ok ? QStringLiteral("%1 ticks, %2 % of a core").arg(kIdleTicks).arg(median(percent), 0, 'f', 3)
-                         : QStringLiteral("WRONG"));
+        add(name, ms,
+            ok ? QStringLiteral("%1 ticks, %2 % of a core").arg(kIdleTicks).arg(median(percent), 0, 'f', 3)
+               : QStringLiteral("WRONG"));
         cpuPercent_.push_back({name, median(percent)});
         emptyList();
         settleOnScreen();
@@ -754,7 +776,8 @@ class Bench {
         double ms = -1.0;
         QByteArray seen;
         while (ms < 0 && clock.elapsed() < kScreenTimeoutMs) {
-            if (!process.canReadLine() && !process.waitForReadyRead(100) && process.state() == QProcess::NotRunning)
+            if (!process.canReadLine() && !process.waitForReadyRead(100) &&
+                process.state() == QProcess::NotRunning)
                 break;
             while (process.canReadLine()) {
                 const QByteArray line = process.readLine();
@@ -793,9 +816,11 @@ class Bench {
         }
         if (!ok)
             fail(QStringLiteral("startup"), int(lystrelMs.size()), why);
-        add(QStringLiteral("startup_hello"), helloMs, ok ? QStringLiteral("Qt Widgets hello-world") : QStringLiteral("WRONG"),
+        add(QStringLiteral("startup_hello"), helloMs,
+            ok ? QStringLiteral("Qt Widgets hello-world") : QStringLiteral("WRONG"),
             QStringLiteral("startup_hello"));
-        add(QStringLiteral("startup"), lystrelMs, ok ? QStringLiteral("the program, to its first drawing") : QStringLiteral("WRONG"),
+        add(QStringLiteral("startup"), lystrelMs,
+            ok ? QStringLiteral("the program, to its first drawing") : QStringLiteral("WRONG"),
             QStringLiteral("startup_hello"));
     }
 
@@ -812,8 +837,9 @@ class Bench {
     }
 
     int report() {
-        results_.insert(results_.begin(), {QStringLiteral("floor_urilist"), QStringLiteral("floor_urilist"),
-                                           median(floorUriListMs_), floorPeakMb_, QStringLiteral("decode, split, keep")});
+        results_.insert(results_.begin(),
+                        {QStringLiteral("floor_urilist"), QStringLiteral("floor_urilist"),
+                         median(floorUriListMs_), floorPeakMb_, QStringLiteral("decode, split, keep")});
         results_.insert(results_.begin(), {QStringLiteral("floor"), QStringLiteral("floor"), median(floorMs_),
                                            floorPeakMb_, QStringLiteral("read, decode, split, keep")});
         QTextStream out(stdout);

@@ -1,6 +1,6 @@
 // Lystrel: builds the application object and the main window.
-#include "app/main_window.h"
-#include "app/startup.h"
+#include "ui/main_window.h"
+#include "ui/startup.h"
 
 #include <QApplication>
 

@@ -7,15 +7,15 @@
 // reading the same 32767-line playlist, and of decoding the same uri-list, with plain C++ and Qt.
 //
 //   lystrel_bench [--reps N] [--only SCENARIO]    (--only: that scenario and the floors, to profile)
-#include "app/main_window.h"
-#include "app/startup.h"
+#include "ui/main_window.h"
+#include "ui/startup.h"
 #include "platform/desktop.h"
 #include "platform/events.h"
 #include "platform/settings_backend.h"
-#include "playlist/list_box.h"
-#include "playlist/shared.h"
-#include "settings/store.h"
-#include "windows/progress_window.h"
+#include "ui/list_box.h"
+#include "core/shared.h"
+#include "core/store/store.h"
+#include "ui/windows/progress_window.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

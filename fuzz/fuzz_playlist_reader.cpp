@@ -22,18 +22,18 @@
 // only message is the invalid-file one and it comes exactly when the format says the file is
 // bad, and every drop leaves the main window shown, the progress window gone and file channel 1
 // closed.
-#include "app/main_window.h"
+#include "ui/main_window.h"
 #include "platform/desktop.h"
 #include "platform/file_channel.h"
 #include "platform/paths.h"
-#include "platform/playlist_text.h"
+#include "core/playlist/m3u_format.h"
 #include "platform/settings_backend.h"
 #include "platform/text_ops.h"
-#include "playlist/list_box.h"
-#include "playlist/save_playlist.h"
-#include "playlist/shared.h"
+#include "ui/list_box.h"
+#include "core/playlist/save_playlist.h"
+#include "core/shared.h"
 #include "resources/texts.h"
-#include "windows/progress_window.h"
+#include "ui/windows/progress_window.h"
 
 #include <QApplication>
 #include <QByteArray>

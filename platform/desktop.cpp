@@ -2,7 +2,7 @@
 #include "platform/desktop.h"
 
 #include "platform/program_facts.h"
-#include "platform/qt_desktop.h"
+#include "platform/widgets/qt_desktop.h"
 #include "platform/settings_backend.h"
 
 #include <QApplication>

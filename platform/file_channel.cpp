@@ -2,7 +2,7 @@
 // QSaveFile where there is no POSIX).
 #include "platform/file_channel.h"
 
-#include "platform/playlist_text.h"
+#include "core/playlist/m3u_format.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 // The fault table of dropped playlists: each row a bad playlist file, dropped on the running main
 // window between two plain files, and what the user sees. Nothing crashes or hangs, the program
 // goes on, and the playlist file itself is never changed.
-#include "app/main_window.h"
-#include "app/title_strip.h"
+#include "ui/main_window.h"
+#include "ui/title_strip.h"
 #include "platform/file_channel.h"
-#include "playlist/list_box.h"
-#include "playlist/shared.h"
+#include "ui/list_box.h"
+#include "core/shared.h"
 #include "resources/texts.h"
 #include "support/drops.h"
 #include "support/fake_desktop.h"
@@ -13,7 +13,7 @@
 #include "support/main_window_test.h"
 #include "support/test_files.h"
 #include "support/test_main.h"
-#include "windows/progress_window.h"
+#include "ui/windows/progress_window.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

@@ -7,10 +7,10 @@
 // list stays marked as changed, the player is not started and no temporary file is left.
 // The links: リスト送信 replaces a link named "Lystrel.m3u" by the file and never writes where it
 // points; 保存 writes the file a link points to.
-#include "app/main_window.h"
+#include "ui/main_window.h"
 #include "platform/file_channel.h"
-#include "playlist/list_box.h"
-#include "playlist/shared.h"
+#include "ui/list_box.h"
+#include "core/shared.h"
 #include "resources/texts.h"
 #include "support/as_user.h"
 #include "support/fake_desktop.h"

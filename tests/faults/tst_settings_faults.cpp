@@ -2,14 +2,14 @@
 // very long extension list, and a settings file that cannot be read or written or is no INI
 // file. Whatever the store holds, the program starts on the defaults of what does not convert,
 // draws its windows and says nothing; no setting it did not change is lost.
-#include "app/main_window.h"
-#include "app/title_strip.h"
+#include "ui/main_window.h"
+#include "ui/title_strip.h"
 #include "platform/settings_backend.h"
-#include "platform/topmost.h"
-#include "playlist/list_box.h"
-#include "playlist/shared.h"
-#include "settings/settings_window.h"
-#include "settings/store.h"
+#include "platform/widgets/topmost.h"
+#include "ui/list_box.h"
+#include "core/shared.h"
+#include "ui/windows/settings_window.h"
+#include "core/store/store.h"
 #include "support/fake_desktop.h"
 #include "support/scratch_mount.h"
 #include "support/test_files.h"

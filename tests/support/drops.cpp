@@ -1,7 +1,7 @@
 // File drops on the list, sent as the desktop sends them.
 #include "drops.h"
 
-#include "playlist/list_box.h"
+#include "ui/list_box.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

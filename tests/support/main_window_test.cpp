@@ -2,8 +2,8 @@
 #include "main_window_test.h"
 
 #include "platform/file_channel.h"
-#include "playlist/list_box.h"
-#include "playlist/shared.h"
+#include "ui/list_box.h"
+#include "core/shared.h"
 #include "support/as_user.h"
 #include "support/test_main.h"
 

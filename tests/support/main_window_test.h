@@ -4,7 +4,7 @@
 // current directory is back where it was.
 #pragma once
 
-#include "app/main_window.h"
+#include "ui/main_window.h"
 #include "support/fake_desktop.h"
 
 #include <QObject>

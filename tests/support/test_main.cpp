@@ -1,7 +1,7 @@
 // Test process set-up: private folders, platform, translation, settings file.
 #include "test_main.h"
 
-#include "app/startup.h"
+#include "ui/startup.h"
 #include "platform/settings_backend.h"
 
 #include <QApplication>

@@ -1,0 +1,178 @@
+// Drop processing: the busy state, the selection, the walk over the dropped paths, the list-full
+// stop and the one failure handler.
+#include "core/drop/drop_processing.h"
+
+#include "platform/desktop.h"
+#include "platform/file_channel.h"
+#include "core/playlist/m3u_format.h"
+#include "platform/text_ops.h"
+#include "core/event_pump.h"
+#include "core/playlist/importer.h"
+#include "ui/list_box.h"
+#include "core/main_host.h"
+#include "core/shared.h"
+#include "resources/texts.h"
+#include "core/store/store.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <deque>
+
+namespace {
+
+enum class DropEnd { Normal, ListFull, Failure };
+
+// The dropped files whose names a playlist line cannot hold, in their order.
+using RefusedNames = QStringList;
+
+// A name that would go into the list (or be read as a playlist) as a line of a playlist: false
+// for a name with CR or LF (it would come back as two entries) or with bytes that are not UTF-8
+// (the text would name no file).
+bool nameFitsALine(const platform::DroppedFile& file) {
+    return !file.bytesNotUtf8 && platform::LineCanHold(file.path);
+}
+
+DropEnd walkDrop(MainHost& host, const platform::DroppedFiles& paths, RefusedNames& refused) {
+    ListBox& list = host.ListControl();
+
+    // Busy state.
+    host.SetBusyControlsEnabled(false);
+    ListModified = kTrue;
+    ImportCancelled = kFalse;
+    host.SetTimerEnabled(false);
+
+    // The selected flags stay with the entries until the end of the drop.
+    list.BeginSelectionBatch();
+    const int count = list.ListCount();
+    for (int i = 0; i < count; ++i) {
+        PumpEvents();
+        list.SetSelected(i, false);
+    }
+
+    if (paths.size() > kMaxDropPaths)
+        return DropEnd::Failure;
+
+    const QString space = QStringLiteral(" ");
+    for (const platform::DroppedFile& file : paths) {
+        const QString& path = file.path;
+        ProgressView& progress = host.Progress();
+        progress.Reset(); // the first one loads the progress window, which hides the main window
+        const QString extension = PathExtension(path);
+        // Looked at only for a path that is read or appended, and named once.
+        bool fits = true;
+        auto fitsALine = [&] {
+            if (fits && !nameFitsALine(file)) {
+                fits = false;
+                refused.append(path);
+            }
+            return fits;
+        };
+        if (platform::IsPlaylistExtension(extension) && fitsALine() && !ImportPlaylist(path, list, progress))
+            return DropEnd::ListFull;
+        const QString extensions = settings::Read(settings::key::ExTextForDrop);
+        if (IsListedExtension(extensions, extension, space) == kFalse)
+            continue;
+        // A refused name is not appended: a full list is no reason to stop for it.
+        if (!fitsALine())
+            continue;
+        if (list.ListCount() >= kMaxListEntries)
+            return DropEnd::ListFull;
+        list.AddItem(path);
+        list.SetSelected(list.ListCount() - 1, true);
+        ListModified = kTrue;
+    }
+    return DropEnd::Normal;
+}
+
+// The names as the message shows them: one a line, so a CR or LF in a name is shown by its
+// symbol (bytes that are not UTF-8 are U+FFFD already).
+QString refusedNamesText(const RefusedNames& refused) {
+    constexpr int kNamesShown = 10;
+    QString text = texts::kRefusedNamesMessage;
+    for (int i = 0; i < refused.size() && i < kNamesShown; ++i) {
+        QString name = refused.at(i);
+        name.replace(QLatin1Char('\r'), QChar(0x240D)).replace(QLatin1Char('\n'), QChar(0x240A));
+        text += QLatin1Char('\n') + name;
+    }
+    if (refused.size() > kNamesShown)
+        text += QLatin1Char('\n') + texts::kRefusedNamesMore.arg(refused.size() - kNamesShown);
+    return text;
+}
+
+void processDrop(MainHost& host, const platform::DroppedFiles& paths) {
+    DropEnd end = DropEnd::Failure;
+    RefusedNames refused;
+    try {
+        end = walkDrop(host, paths, refused);
+    } catch (...) {
+        // Every failure of the drop, the importer's included, ends here.
+        end = DropEnd::Failure;
+    }
+    if (end == DropEnd::ListFull)
+        platform::MsgBox(host.Window(), texts::kListFullMessage, texts::kListFullTitle);
+    else if (end == DropEnd::Failure)
+        platform::MsgBox(host.Window(), texts::kInvalidFileMessage, texts::kInvalidFileTitle);
+    RestoreAfterDrop(host);
+    if (!refused.isEmpty())
+        platform::MsgBox(host.Window(), refusedNamesText(refused), texts::kRefusedNamesTitle);
+}
+
+bool g_dropRunning = false;
+std::deque<platform::DroppedFiles>& waitingDrops() {
+    static std::deque<platform::DroppedFiles> waiting;
+    return waiting;
+}
+
+} // namespace
+
+void OLEDragDrop(MainHost& host, const platform::DroppedFiles& paths) {
+    if (g_dropRunning) {
+        // A drop that reached the list before the running one disabled it; its turn comes next.
+        waitingDrops().push_back(paths);
+        return;
+    }
+    g_dropRunning = true;
+    processDrop(host, paths);
+    g_dropRunning = false;
+    if (!waitingDrops().empty()) {
+        platform::DroppedFiles next = std::move(waitingDrops().front());
+        waitingDrops().pop_front();
+        QTimer::singleShot(0, host.Window(), [&host, next] { OLEDragDrop(host, next); });
+    }
+}
+
+void RestoreAfterDrop(MainHost& host) {
+    host.ListControl().EndSelectionBatch();
+    host.SetTimerEnabled(true);
+    host.SetBusyControlsEnabled(true);
+    host.Window()->show();
+    host.Progress().Unload();
+    platform::FileChannel& channel = platform::FileChannel::One();
+    if (channel.mode() == platform::FileChannel::Mode::Output)
+        channel.Abandon(); // a save that failed half-way: its target stays as it was
+    else
+        channel.Close();
+}
+
+QString PathExtension(const QString& path) {
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const qsizetype k = dot < 0 ? path.size() : path.size() - dot - 1;
+    return platform::LowerCase(platform::TrimSpaces(path).right(k));
+}
+
+qint16 IsListedExtension(const QString& list, const QString& word, const QString& separator) {
+    qsizetype start = 0; // 0-based start of the word being read
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        PumpEvents();
+        ++characters;
+        if (separator.size() == 1 && list.at(i) == separator.at(0)) {
+            if (QStringView(list).mid(start, characters - 1) == word)
+                return kTrue;
+            start = i + 1;
+            characters = 0;
+        }
+    }
+    return kFalse;
+}

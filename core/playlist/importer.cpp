@@ -1,0 +1,87 @@
+// The importer: a counting pass, then a reading pass that appends the entries.
+#include "core/playlist/importer.h"
+
+#include "platform/file_channel.h"
+#include "core/playlist/m3u_format.h"
+#include "platform/text_ops.h"
+#include "core/event_pump.h"
+#include "ui/list_box.h"
+#include "core/main_host.h"
+#include "core/shared.h"
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+void openOrFail(platform::FileChannel& channel, const QString& path) {
+    if (!channel.OpenForInput(path))
+        throw ImportFailure("playlist cannot be opened: " + channel.ErrorString().toStdString());
+}
+
+void appendSelected(ListBox& list, const QString& entry) {
+    list.AddItem(entry);
+    list.SetSelected(list.ListCount() - 1, true);
+}
+
+} // namespace
+
+bool ImportPlaylist(const QString& path, ListBox& list, ProgressView& progress) {
+    platform::FileChannel& channel = platform::FileChannel::One();
+    progress.Show();
+    openOrFail(channel, path);
+    ListModified = kTrue;
+
+    // Counting pass: every line, comments and blank lines included. The count is a 16-bit
+    // number: a playlist of more lines fails here, before anything of it is appended.
+    int lineCount = 0;
+    QString line;
+    for (;;) {
+        PumpEvents();
+        if (channel.Eof())
+            break;
+        channel.LineInput(line);
+        if (lineCount == kMaxListEntries)
+            throw ImportFailure("playlist has more than 32767 lines");
+        ++lineCount;
+    }
+    if (lineCount != 0)
+        progress.SetMax(float(lineCount));
+
+    channel.Close();
+    openOrFail(channel, path);
+
+    // Relative lines are completed with the playlist's folder, whatever their length.
+    const QString folder = platform::PlaylistFolder(path);
+
+    // Reading pass. ImportCancelled is looked at before each line is read.
+    for (;;) {
+        if (ImportCancelled == kTrue)
+            break;
+        if (list.ListCount() >= kMaxListEntries)
+            return false;
+        if (!channel.LineInput(line))
+            throw ImportFailure("read past the end of the playlist");
+        line = platform::TrimSpaces(line);
+        if (!line.startsWith(QLatin1Char('#'))) {
+            std::optional<QString> entry = platform::AbsoluteEntryOfLine(line);
+            if (!entry && !line.isEmpty())
+                entry = folder + line;
+            if (entry) { // events pumped once before each entry, so that 中止 is seen
+                PumpEvents();
+                appendSelected(list, *entry);
+            }
+            // The label shows the share read before this line; the bar then advances.
+            if (lineCount == 0) // the file changed between the passes: no share can be shown
+                throw ImportFailure("playlist changed while it was read");
+            const float value = progress.Value();
+            const float percent = value / float(lineCount) * 100.0f;
+            progress.SetPercText(QString::number(qint64(std::trunc(percent))) + QLatin1Char('%'));
+            progress.SetValue(value + 1.0f);
+        }
+        if (channel.Eof())
+            break;
+    }
+    channel.Close();
+    return true;
+}

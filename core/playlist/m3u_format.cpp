@@ -1,0 +1,154 @@
+// The playlist format's reading rules: playlist extensions, decoding, line forms, names a line
+// can hold.
+#include "core/playlist/m3u_format.h"
+
+#include "platform/paths.h"
+
+#include <QByteArrayView>
+#include <QStringDecoder>
+
+namespace platform {
+namespace {
+
+#ifndef Q_OS_WIN
+// Code page 932, as the Windows program writes it on a Japanese system.
+QStringDecoder codePage932() {
+    QStringDecoder cp932("windows-31j", QStringConverter::Flag::ConvertInitialBom);
+    if (!cp932.isValid())
+        cp932 = QStringDecoder("Shift_JIS", QStringConverter::Flag::ConvertInitialBom);
+    return cp932;
+}
+
+// One piece of bytes as code page 932. A lead byte at the very end would wait for a trail byte
+// and vanish: an LF behind it (never a trail byte) makes the decoder give it out as U+001A and
+// leaves the decoder with nothing pending for the next piece.
+QString decodeCodePage932(QStringDecoder& cp932, QByteArrayView bytes) {
+    QString decoded = cp932(bytes.toByteArray() + '\n');
+    if (decoded.endsWith(QLatin1Char('\n')))
+        decoded.chop(1);
+    return decoded;
+}
+
+bool isUtf8(QByteArrayView bytes, QString& text) {
+    // Stateless: a sequence cut off at the end counts as an error instead of being dropped.
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    text = utf8(bytes);
+    return !utf8.hasError();
+}
+
+bool isSchemeCharacter(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'+' ||
+           c == u'-' || c == u'.';
+}
+
+// A line that begins with a URL scheme and "://". The scheme has two characters at least, so
+// that a drive letter ("C://x") is never taken for one.
+bool startsWithSchemeAndSlashes(const QString& line) {
+    if (line.isEmpty() ||
+        !((line.at(0) >= u'a' && line.at(0) <= u'z') || (line.at(0) >= u'A' && line.at(0) <= u'Z')))
+        return false;
+    qsizetype i = 1;
+    while (i < line.size() && isSchemeCharacter(line.at(i)))
+        ++i;
+    return i >= 2 && QStringView(line).mid(i).startsWith(u"://");
+}
+
+// The path a file URL line names: "file:///a%20b", "file://localhost/a%20b" and "file:/a%20b"
+// are "/a b". A file URL of another host is kept as it is (an absolute entry, but no local
+// path). So is one whose decoded path is not a name a line can hold (bytes that are not UTF-8,
+// a CR, an LF or a NUL): the URL itself still names the file for the player. Nothing for a line
+// that is no file URL of these forms.
+std::optional<QString> entryOfFileUrl(const QString& line) {
+    if (!line.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return std::nullopt;
+    const QStringView rest = QStringView(line).mid(5);
+    QStringView encodedPath;
+    if (rest.startsWith(u"//")) {
+        const qsizetype slash = rest.indexOf(u'/', 2);
+        const QStringView host = rest.mid(2, slash < 0 ? -1 : slash - 2);
+        if (slash < 0 || !(host.isEmpty() || host.compare(u"localhost", Qt::CaseInsensitive) == 0))
+            return line;
+        encodedPath = rest.mid(slash);
+    } else if (rest.startsWith(u'/')) {
+        encodedPath = rest;
+    } else {
+        return std::nullopt;
+    }
+    const QByteArray bytes = QByteArray::fromPercentEncoding(encodedPath.toUtf8());
+    QString path;
+    if (!isUtf8(bytes, path) || bytes.contains('\r') || bytes.contains('\n') || bytes.contains('\0'))
+        return line;
+    return path;
+}
+#endif
+
+} // namespace
+
+bool IsPlaylistExtension(const QString& extension) {
+    return extension == QLatin1String("m3u") || extension == QLatin1String("m3u8");
+}
+
+QString DecodePlaylistText(const QByteArray& bytes) {
+#ifdef Q_OS_WIN
+    QStringDecoder ansi(QStringConverter::System, QStringConverter::Flag::ConvertInitialBom);
+    return ansi(bytes);
+#else
+    QByteArrayView data(bytes);
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data = data.sliced(3); // an encoding mark, not text
+    QString text;
+    if (isUtf8(data, text))
+        return text;
+    QStringDecoder cp932 = codePage932();
+    if (!cp932.isValid())
+        return text; // no code page 932 decoder at all: UTF-8 with replacement characters
+    // Line by line: no byte of a code page 932 character is a CR or an LF, so the pieces between
+    // them are whole characters of either encoding.
+    QString result;
+    result.reserve(data.size());
+    QString piece;
+    qsizetype start = 0;
+    while (start <= data.size()) {
+        qsizetype end = start;
+        while (end < data.size() && data.at(end) != '\r' && data.at(end) != '\n')
+            ++end;
+        const QByteArrayView line = data.sliced(start, end - start);
+        if (isUtf8(line, piece))
+            result += piece;
+        else
+            result += decodeCodePage932(cp932, line);
+        if (end == data.size())
+            break;
+        result += QLatin1Char(data.at(end));
+        start = end + 1;
+    }
+    return result;
+#endif
+}
+
+std::optional<QString> AbsoluteEntryOfLine(const QString& line) {
+    if (IsAbsoluteEntry(line))
+        return line;
+#ifndef Q_OS_WIN
+    if (std::optional<QString> entry = entryOfFileUrl(line))
+        return entry;
+    if (startsWithSchemeAndSlashes(line))
+        return line;
+#endif
+    return std::nullopt;
+}
+
+QString PlaylistFolder(const QString& playlistPath) {
+    for (qsizetype i = playlistPath.size(); i > 0; --i) {
+        if (IsFolderSeparator(playlistPath.at(i - 1)))
+            return playlistPath.left(i);
+    }
+    return QString();
+}
+
+bool LineCanHold(const QString& name) {
+    return !name.contains(QLatin1Char('\r')) && !name.contains(QLatin1Char('\n')) && name.isValidUtf16();
+}
+
+} // namespace platform

@@ -1,0 +1,138 @@
+#include "platform/widgets/window_rules.h"
+
+#include "platform/desktop.h"
+#include "platform/program_facts.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+namespace platform {
+
+namespace {
+
+QPoint screenOrigin() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().topLeft() : QPoint();
+}
+
+// Watches a freshly placed window until its frame stands where it was placed: a window manager
+// that adds its frame after the first show may have shifted it.
+class PlacementKeeper : public QObject {
+  public:
+    PlacementKeeper(QWidget* window, QPoint target) : QObject(window), window_(window), target_(target) {
+        window->installEventFilter(this);
+        clock_.start();
+    }
+    void retarget(QPoint target) {
+        target_ = target;
+        clock_.restart();
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && (event->type() == QEvent::Show || event->type() == QEvent::Move)) {
+            // Only the first moments after placing: later moves are the user's.
+            if (clock_.elapsed() < 2000)
+                QTimer::singleShot(0, this, [this] { check(); });
+        }
+        return false;
+    }
+
+  private:
+    void check() {
+        if (!window_ || !window_->isVisible())
+            return;
+        if (window_->frameGeometry().topLeft() != target_)
+            window_->move(target_);
+    }
+    QPointer<QWidget> window_;
+    QPoint target_;
+    QElapsedTimer clock_;
+};
+
+class StickyRule : public QObject {
+  public:
+    StickyRule(QWidget* secondary, QWidget* mainWindow)
+        : QObject(secondary), secondary_(secondary), main_(mainWindow) {
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &StickyRule::onFocusWindowChanged);
+    }
+
+  private:
+    void onFocusWindowChanged(QWindow* focus) {
+        if (!focus || !secondary_ || !main_ || !secondary_->isVisible())
+            return;
+        if (focus != main_->windowHandle())
+            return;
+        Beep();
+        BringToFront(secondary_);
+    }
+    QPointer<QWidget> secondary_;
+    QPointer<QWidget> main_;
+};
+
+class PinRule : public QObject {
+  public:
+    explicit PinRule(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Move && window_->isVisible()) {
+            const QVariant placed = window_->property("lystrelPlacedAt");
+            if (placed.isValid() && window_->frameGeometry().topLeft() != placed.toPoint()) {
+                const QPoint target = placed.toPoint();
+                QTimer::singleShot(0, window_, [w = window_, target] {
+                    if (w && w->frameGeometry().topLeft() != target)
+                        w->move(target);
+                });
+            }
+        }
+        return false;
+    }
+
+  private:
+    QPointer<QWidget> window_;
+};
+
+} // namespace
+
+QPoint WindowPositionTwips(const QWidget* window) {
+    const QPoint px = window->frameGeometry().topLeft() - screenOrigin();
+    return {qRound(PixelsToTwipsX(px.x())), qRound(PixelsToTwipsY(px.y()))};
+}
+
+void PlaceWindowTwips(QWidget* window, double leftTwips, double topTwips) {
+    const QPoint target = screenOrigin() + QPoint(TwipsToPixelsX(leftTwips), TwipsToPixelsY(topTwips));
+    window->setProperty("lystrelPlacedAt", target);
+    window->move(target);
+    // The keeper has no meta-object of its own, so findChild<PlacementKeeper*> would match any
+    // child object: look for it by its real type.
+    for (QObject* child : window->children()) {
+        if (auto* keeper = dynamic_cast<PlacementKeeper*>(child)) {
+            keeper->retarget(target);
+            return;
+        }
+    }
+    new PlacementKeeper(window, target);
+}
+
+void KeepInFrontOf(QWidget* secondary, QWidget* mainWindow) {
+    new StickyRule(secondary, mainWindow);
+}
+
+void PinInPlace(QWidget* window) {
+    new PinRule(window);
+}
+
+void BringToFront(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace platform

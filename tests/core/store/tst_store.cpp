@@ -1,0 +1,333 @@
+// The settings store: text forms, each reader's default, texts that do not convert.
+#include "platform/settings_backend.h"
+#include "core/store/store.h"
+#include "support/test_files.h"
+#include "support/test_main.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QSettings>
+#include <QTest>
+
+using namespace settings;
+
+class TestStore : public QObject {
+    Q_OBJECT
+
+    // Writes raw text into the store's file, as a hand edit or another program would.
+    static void putRaw(const QString& path, const QByteArray& ini) {
+        QVERIFY(testfiles::WriteAll(path, ini));
+        platform::SettingsBackend::instance().useFile(path);
+    }
+
+  private slots:
+    void init() { testenv::FreshSettingsFile(); }
+
+    void colourText_data() {
+        QTest::addColumn<qint32>("colour");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("system caption text") << qint32(0x80000009u) << "-2147483639";
+        QTest::newRow("system menu text") << qint32(0x80000007u) << "-2147483641";
+        QTest::newRow("white") << qint32(0x00FFFFFF) << "16777215";
+        QTest::newRow("green") << qint32(0x0000FF00) << "65280";
+        QTest::newRow("black") << qint32(0) << "0";
+    }
+    void colourText() {
+        QFETCH(qint32, colour);
+        QFETCH(QString, text);
+        QCOMPARE(ColourText(colour), text);
+        QCOMPARE(ColourFromText(text, 12345), colour);
+        Write(key::PicBGColor, colour);
+        QCOMPARE(platform::SettingsBackend::instance().read(QStringLiteral("PicBGColor"), QString()), text);
+        QCOMPARE(Read(key::PicBGColor), colour);
+    }
+
+    void sizeText_data() {
+        QTest::addColumn<float>("size");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 11.0f << "11";
+        QTest::newRow("quarter") << 11.25f << "11.25";
+        QTest::newRow("three quarters") << 15.75f << "15.75";
+        QTest::newRow("not exact in binary") << 10.8f << "10.8";
+        QTest::newRow("largest") << 1638.0f << "1638";
+    }
+    void sizeText() {
+        QFETCH(float, size);
+        QFETCH(QString, text);
+        QCOMPARE(SizeText(size), text);
+        Write(key::ListFontSize, size);
+        QCOMPARE(platform::SettingsBackend::instance().read(QStringLiteral("ListFontSize"), QString()), text);
+        QCOMPARE(Read(key::ListFontSize), size);
+    }
+
+    void truthText() {
+        QCOMPARE(TruthText(true), QStringLiteral("True"));
+        QCOMPARE(TruthText(false), QStringLiteral("False"));
+        Write(key::PicFontBold, true);
+        QCOMPARE(platform::SettingsBackend::instance().read(QStringLiteral("PicFontBold"), QString()),
+                 QStringLiteral("True"));
+        QCOMPARE(Read(key::PicFontBold), true);
+    }
+
+    // Every reader's default with an empty store.
+    void emptyStoreDefaults() {
+        QCOMPARE(Read(key::ListBGColor), qint32(0x80000009u));
+        QCOMPARE(Read(key::ListFont), QStringLiteral("ＭＳ Ｐゴシック"));
+        QCOMPARE(Read(key::ListFontSize), 11.0f);
+        QCOMPARE(Read(key::ListFontColor), qint32(0x80000007u));
+        QCOMPARE(Read(key::ListFontBold), false);
+        QCOMPARE(Read(key::ListFontItalic), false);
+        QCOMPARE(Read(key::PicFontSize), 16.0f);
+        QCOMPARE(Read(key::PicFontColor), qint32(0x80000007u));
+        QCOMPARE(Read(key::PicBGColor), qint32(0x80000009u));
+        QCOMPARE(Read(key::PicFont), QStringLiteral("ＭＳ Ｐゴシック"));
+        QCOMPARE(Read(key::PicFontBold), false);
+        QCOMPARE(Read(key::PicFontItalic), false);
+        QCOMPARE(Read(key::FullPath), true);
+        QCOMPARE(Read(key::OptionCheck2), false);
+        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 wav wma mid midi avi mpg mpeg "));
+        QCOMPARE(Read(key::ExTextForDrop).size(), 34);
+        QCOMPARE(Read(key::ExTextForSettings), QStringLiteral("mp3 wav wma mid midi avi mpg mpeg"));
+        QCOMPARE(Read(key::ShowFront), 0);
+        QCOMPARE(ReadAsDouble(key::ShowFront), 0.0);
+        // Reading writes nothing.
+        QVERIFY(!platform::SettingsBackend::instance().contains(QStringLiteral("ListFont")));
+    }
+
+    // Stored texts the program never writes: each reader falls back to its default, silently.
+    void textsThatDoNotConvert_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("colour abc") << "ListBGColor"
+                                    << "abc";
+        QTest::newRow("colour empty") << "PicFontColor"
+                                      << "";
+        QTest::newRow("colour too large") << "ListFontColor"
+                                          << "4294967296";
+        QTest::newRow("colour with fraction") << "PicBGColor"
+                                              << "1.5";
+        QTest::newRow("size negative") << "ListFontSize"
+                                       << "-5";
+        QTest::newRow("size zero") << "ListFontSize"
+                                   << "0";
+        QTest::newRow("size 1e9") << "PicFontSize"
+                                  << "1e9";
+        QTest::newRow("size NaN") << "PicFontSize"
+                                  << "NaN";
+        QTest::newRow("size inf") << "PicFontSize"
+                                  << "inf";
+        QTest::newRow("size trailing text") << "ListFontSize"
+                                            << "11pt";
+        QTest::newRow("size decimal comma") << "ListFontSize"
+                                            << "11,5";
+        QTest::newRow("truth maybe") << "PicFontBold"
+                                     << "maybe";
+        QTest::newRow("truth empty") << "ListFontItalic"
+                                     << "";
+        QTest::newRow("ShowFront x") << "ShowFront"
+                                     << "x";
+    }
+    void textsThatDoNotConvert() {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        platform::SettingsBackend::instance().write(key, text);
+        if (key == QLatin1String("ListBGColor"))
+            QCOMPARE(Read(key::ListBGColor), qint32(0x80000009u));
+        else if (key == QLatin1String("PicFontColor"))
+            QCOMPARE(Read(key::PicFontColor), qint32(0x80000007u));
+        else if (key == QLatin1String("ListFontColor"))
+            QCOMPARE(Read(key::ListFontColor), qint32(0x80000007u));
+        else if (key == QLatin1String("PicBGColor"))
+            QCOMPARE(Read(key::PicBGColor), qint32(0x80000009u));
+        else if (key == QLatin1String("ListFontSize"))
+            QCOMPARE(Read(key::ListFontSize), 11.0f);
+        else if (key == QLatin1String("PicFontSize"))
+            QCOMPARE(Read(key::PicFontSize), 16.0f);
+        else if (key == QLatin1String("PicFontBold"))
+            QCOMPARE(Read(key::PicFontBold), false);
+        else if (key == QLatin1String("ListFontItalic"))
+            QCOMPARE(Read(key::ListFontItalic), false);
+        else if (key == QLatin1String("ShowFront")) {
+            QCOMPARE(Read(key::ShowFront), 0);
+            QCOMPARE(ReadAsDouble(key::ShowFront), 0.0);
+        } else
+            QFAIL("row names an unknown key");
+        // The text stays in the store as it was: a read never rewrites it.
+        QCOMPARE(platform::SettingsBackend::instance().read(key, QStringLiteral("?")), text);
+    }
+
+    // Truth values as the original conversion took them: any letter case, or a number.
+    void truthFromText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("value");
+        QTest::newRow("True") << "True" << true;
+        QTest::newRow("true") << "true" << true;
+        QTest::newRow("FALSE") << "FALSE" << false;
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("1") << "1" << true;
+        QTest::newRow("-1") << "-1" << true;
+        QTest::newRow("2.5") << "2.5" << true;
+    }
+    void truthFromText() {
+        QFETCH(QString, text);
+        QFETCH(bool, value);
+        QCOMPARE(TruthFromText(text, !value), value);
+    }
+
+    // Integer keys round as the original 16-bit conversion did (to even on .5).
+    void integerRead_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<double>("asDouble");
+        QTest::newRow("1") << "1" << 1 << 1.0;
+        QTest::newRow("2") << "2" << 2 << 2.0;
+        QTest::newRow("0.5 to even") << "0.5" << 0 << 0.5;
+        QTest::newRow("1.5 to even") << "1.5" << 2 << 1.5;
+        QTest::newRow("1.0") << "1.0" << 1 << 1.0;
+        QTest::newRow("out of 16 bits") << "40000" << 0 << 40000.0;
+    }
+    void integerRead() {
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        QFETCH(double, asDouble);
+        platform::SettingsBackend::instance().write(QStringLiteral("ShowFront"), text);
+        QCOMPARE(Read(key::ShowFront), value);
+        QCOMPARE(ReadAsDouble(key::ShowFront), asDouble);
+    }
+
+    // A hand-edited text with commas comes back from QSettings as a list.
+    void listValuedText() {
+        const QString path = testenv::FreshSettingsFile();
+        putRaw(path, "[Propaty]\nExText=mp3, ogg, flac\nPicFont=\"A, B\"\n");
+        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3, ogg, flac"));
+        QCOMPARE(Read(key::PicFont), QStringLiteral("A, B"));
+    }
+
+    // Japanese font names and texts survive the INI file byte for byte.
+    void japaneseTextRoundTrip() {
+        const QString path = testenv::FreshSettingsFile();
+        Write(key::PicFont, QStringLiteral("HG丸ｺﾞｼｯｸM-PRO"));
+        Write(key::ExTextForDrop, QStringLiteral("mp3 ogg "));
+        platform::SettingsBackend::instance().sync();
+        platform::SettingsBackend::instance().useFile(path); // read back from the file itself
+        QCOMPARE(Read(key::PicFont), QStringLiteral("HG丸ｺﾞｼｯｸM-PRO"));
+        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 ogg "));
+        QSettings raw(path, QSettings::IniFormat);
+        QCOMPARE(raw.value(QStringLiteral("Propaty/PicFont")).toString(), QStringLiteral("HG丸ｺﾞｼｯｸM-PRO"));
+    }
+    // Texts the program writes come back from the file as they were, read by QSettings' own
+    // reader (the store writes the file itself, in QSettings' INI form).
+    void textsSurviveTheFile_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << "mp3 wav ";
+        QTest::newRow("empty") << "";
+        QTest::newRow("commas") << "a, b,c";
+        QTest::newRow("semicolon") << "x;y";
+        QTest::newRow("equals sign") << "a=b";
+        QTest::newRow("spaces at both ends") << "  both  ";
+        QTest::newRow("quotes and backslashes") << "say \"hi\" C:\\dir\\";
+        QTest::newRow("starts with @") << "@Invalid()";
+        QTest::newRow("starts with @@") << "@@x";
+        QTest::newRow("a typed-value lookalike") << "@ByteArray(abc)";
+        QTest::newRow("controls and a NUL before hex digits") << QStringLiteral("a\tb\nc\rd") + QChar(0) +
+                                                                     QStringLiteral("1f") + QChar(1) +
+                                                                     QStringLiteral("ab");
+        QTest::newRow("Japanese") << "ＭＳ Ｐゴシック";
+        QTest::newRow("outside the BMP") << QString::fromUtf8("\xF0\x9F\x8E\xB5 music");
+        QTest::newRow("line end after a backslash") << "end\\";
+    }
+    void textsSurviveTheFile() {
+        QFETCH(QString, text);
+        const QString path = testenv::FreshSettingsFile();
+        putRaw(path, "; a comment\n[Other]\nkeep=1\n[Propaty]\nListFont=Face\n");
+        platform::SettingsBackend::instance().write(QStringLiteral("ExText"), text);
+        QVERIFY(platform::SettingsBackend::instance().sync());
+        QSettings raw(path, QSettings::IniFormat);
+        QCOMPARE(raw.value(QStringLiteral("Propaty/ExText")).toString(), text);
+        QCOMPARE(raw.value(QStringLiteral("Propaty/ListFont")).toString(), QStringLiteral("Face"));
+        QCOMPARE(raw.value(QStringLiteral("Other/keep")).toString(), QStringLiteral("1"));
+        QVERIFY(testfiles::ReadAll(path).startsWith("; a comment\n[Other]\nkeep=1\n"));
+        platform::SettingsBackend::instance().useFile(path); // and through the store from the file
+        QCOMPARE(platform::SettingsBackend::instance().read(QStringLiteral("ExText"), QString()), text);
+    }
+
+    // Where the key's line is replaced or the line added: the file's other lines keep their bytes.
+    void valueSetInTheText_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("no file") << QByteArray() << QByteArray("[Propaty]\nShowFront=1\n");
+        QTest::newRow("other section only")
+            << QByteArray("[a]\nk=v") << QByteArray("[a]\nk=v\n\n[Propaty]\nShowFront=1\n");
+        QTest::newRow("key replaced, comment kept")
+            << QByteArray("[Propaty]\r\nShowFront = 0 ;old\r\nExText=x\r\n")
+            << QByteArray("[Propaty]\r\nShowFront=1;old\r\nExText=x\r\n");
+        QTest::newRow("added to the section")
+            << QByteArray("[Propaty]\nExText=x\n\n[b]\nShowFront=0\n")
+            << QByteArray("[Propaty]\nExText=x\nShowFront=1\n\n[b]\nShowFront=0\n");
+        QTest::newRow("the last of two lines")
+            << QByteArray("[Propaty]\nShowFront=0\n[Propaty]\nShowFront=2\n")
+            << QByteArray("[Propaty]\nShowFront=0\n[Propaty]\nShowFront=1\n");
+        QTest::newRow("a value over two lines") << QByteArray("[Propaty]\nShowFront=\"0\n0\"\nExText=x\n")
+                                                << QByteArray("[Propaty]\nShowFront=1\nExText=x\n");
+        QTest::newRow("UTF-8 mark") << QByteArray("\xef\xbb\xbf[Propaty]\nShowFront=0\n")
+                                    << QByteArray("\xef\xbb\xbf[Propaty]\nShowFront=1\n");
+    }
+    void valueSetInTheText() {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QCOMPARE(platform::ini::WithValue(before, "Propaty", "ShowFront", "1"), after);
+    }
+
+    // The store reads the file as it is now: a change made on disk while the program runs (by
+    // hand, or by another program) is seen by the next read, without a new start.
+    void changeOnDiskSeenByNextRead() {
+        const QString path = testenv::FreshSettingsFile();
+        putRaw(path, "[Propaty]\nExText=\"mp3 \"\n");
+        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 "));
+        // Another writer replaces the file (a new file, as editors save) ...
+        QVERIFY(testfiles::WriteAll(path + QStringLiteral(".new"), "[Propaty]\nExText=ogg flac\n"));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(path + QStringLiteral(".new"), path));
+        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("ogg flac"));
+        QCOMPARE(Read(key::ExTextForSettings), QStringLiteral("ogg flac"));
+        // ... or rewrites it in place, same size, a moment later.
+        QVERIFY(testfiles::WriteAll(path, "[Propaty]\nExText=wav aacc\n"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(
+                file.setFileTime(QDateTime::currentDateTime().addSecs(2), QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("wav aacc"));
+        // Removed: the defaults again.
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 wav wma mid midi avi mpg mpeg "));
+    }
+
+    // The program's writes and the other writer's both survive: the write sets its keys in the
+    // file as it is on disk at that moment.
+    void writesKeepChangesMadeOnDisk() {
+        const QString path = testenv::FreshSettingsFile();
+        putRaw(path, "[Propaty]\nListFont=Old\nExText=mp3 \n");
+        QCOMPARE(Read(key::ListFont), QStringLiteral("Old"));
+        Write(key::ShowFront, 1);
+        QVERIFY(testfiles::WriteAll(path, "[Propaty]\nListFont=By hand\nExText=mp3 \nPicFont=Also\n"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(
+                file.setFileTime(QDateTime::currentDateTime().addSecs(2), QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(Read(key::ShowFront), 1); // not on disk yet, and not lost
+        QCOMPARE(Read(key::ListFont), QStringLiteral("By hand"));
+        QVERIFY(platform::SettingsBackend::instance().sync());
+        QSettings raw(path, QSettings::IniFormat);
+        QCOMPARE(raw.value(QStringLiteral("Propaty/ShowFront")).toString(), QStringLiteral("1"));
+        QCOMPARE(raw.value(QStringLiteral("Propaty/ListFont")).toString(), QStringLiteral("By hand"));
+        QCOMPARE(raw.value(QStringLiteral("Propaty/PicFont")).toString(), QStringLiteral("Also"));
+    }
+};
+
+LYSTREL_TEST_MAIN(TestStore)
+#include "tst_store.moc"

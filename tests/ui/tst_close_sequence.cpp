@@ -1,0 +1,226 @@
+// The close sequence: the appearance stored on every close, the end with an unchanged list, the
+// save question with a changed one, and each of its answers.
+#include "ui/main_window.h"
+#include "ui/title_strip.h"
+#include "platform/file_channel.h"
+#include "platform/settings_backend.h"
+#include "ui/list_box.h"
+#include "core/shared.h"
+#include "resources/texts.h"
+#include "support/fake_desktop.h"
+#include "support/main_window_test.h"
+#include "support/test_files.h"
+#include "support/test_main.h"
+#include "ui/windows/save_confirm_window.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QWindow>
+
+namespace {
+
+// A close from the window manager: the caption's close box or the system menu.
+void closeFromTheTitleBar(QWidget* window) {
+    QCloseEvent event;
+    QCoreApplication::sendEvent(window->windowHandle(), &event);
+}
+
+} // namespace
+
+// Each test: a shown main window with two entries, a scripted desktop, a scratch folder and a
+// record of the store's writes.
+class TestCloseSequence : public MainWindowTest {
+    Q_OBJECT
+
+    QStringList writes; // "key=text", in order
+
+  private slots:
+    void init() {
+        writes.clear();
+        // Before the window is made: every write of the store from its start on is recorded.
+        platform::SettingsBackend::instance().setObservers(
+            nullptr,
+            [this](const QString& key, const QString& text) { writes << key + QLatin1Char('=') + text; });
+        QVERIFY(SetUpMainWindow(Shown::Yes));
+        AddEntries({"C:\\music\\a.mp3", "b.mp3"});
+        ListModified = kTrue;
+    }
+    void cleanup() {
+        platform::SettingsBackend::instance().setObservers(nullptr, nullptr);
+        TearDownMainWindow();
+    }
+
+    void unchangedListEndsAtOnce_data() {
+        QTest::addColumn<bool>("button");
+        QTest::newRow("終了") << true;
+        QTest::newRow("title bar") << false;
+    }
+    void unchangedListEndsAtOnce() {
+        QFETCH(bool, button);
+        ListModified = kFalse;
+        if (button)
+            window->closebtm->click();
+        else
+            closeFromTheTitleBar(window.get());
+        QCOMPARE(fake->ends, 1);
+        QVERIFY(!window->SaveQuestion());
+        QCOMPARE(fake->beeps, 0);
+        QVERIFY(fake->log.last() == QLatin1String("end"));
+        QCOMPARE(writes.last(), QStringLiteral("DelDir=0")); // stored before the end
+    }
+
+    // Every close stores the appearance from the controls, in this order, DelDir last and the
+    // list's bold never.
+    void storesTheAppearance_data() {
+        QTest::addColumn<qint16>("modified");
+        QTest::newRow("unchanged list") << kFalse;
+        QTest::newRow("changed list") << kTrue;
+    }
+    void storesTheAppearance() {
+        QFETCH(qint16, modified);
+        ListModified = modified;
+        window->List1->SetFontName(QStringLiteral("IPAGothic"));
+        window->List1->SetFontSize(10.8f);
+        window->List1->SetForeColor(0x000000FF);
+        window->List1->SetBackColor(qint32(0x80000005u));
+        window->List1->SetFontBold(true);
+        window->List1->SetFontItalic(true);
+        window->Pic->SetBackColor(0x00123456);
+        window->Pic->SetFontSize(20.25f);
+        window->Pic->SetForeColor(qint32(0x80000007u));
+        window->Pic->SetFontBold(true);
+        window->Pic->SetFontItalic(false);
+        window->Pic->SetFontName(QStringLiteral("ＭＳ Ｐゴシック"));
+        window->closebtm->click();
+        const QStringList expected = {
+            QStringLiteral("ListFont=IPAGothic"),      QStringLiteral("ListFontSize=10.8"),
+            QStringLiteral("ListFontColor=255"),       QStringLiteral("ListBGColor=-2147483643"),
+            QStringLiteral("ListFontItalic=True"),     QStringLiteral("PicBGColor=1193046"),
+            QStringLiteral("PicFontSize=20.25"),       QStringLiteral("PicFontColor=-2147483641"),
+            QStringLiteral("PicFontBold=True"),        QStringLiteral("PicFontItalic=False"),
+            QStringLiteral("PicFont=ＭＳ Ｐゴシック"), QStringLiteral("DelDir=0")};
+        QCOMPARE(writes, expected);
+        platform::SettingsBackend::instance().sync();
+        QSettings ini(platform::SettingsBackend::instance().fileName(), QSettings::IniFormat);
+        QCOMPARE(ini.value(QStringLiteral("Propaty/DelDir")).toString(), QStringLiteral("0"));
+        QVERIFY(!ini.contains(QStringLiteral("Propaty/ListFontBold")));
+    }
+
+    void changedListAsks() {
+        window->closebtm->click();
+        QVERIFY(window->isVisible());
+        QVERIFY(window->SaveQuestion());
+        QVERIFY(window->SaveQuestion()->isVisible());
+        QCOMPARE(fake->beeps, 1);
+        QCOMPARE(ExitAfterSave, kTrue);
+        QCOMPARE(fake->ends, 0);
+        QVERIFY(fake->saveDialogs.isEmpty());
+    }
+
+    // A second close while asking stores again and brings the same question to the front,
+    // without loading it again (no second beep).
+    void secondCloseWhileAsking() {
+        window->closebtm->click();
+        saved* question = window->SaveQuestion();
+        QVERIFY(question);
+        writes.clear();
+        closeFromTheTitleBar(window.get());
+        QCOMPARE(window->SaveQuestion(), question);
+        QVERIFY(window->isVisible());
+        QCOMPARE(fake->beeps, 1);
+        QCOMPARE(writes.size(), 12);
+        QCOMPARE(fake->ends, 0);
+    }
+
+    // Each answer of the question, and what a later ordinary save and a later close do then.
+    void answers_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("ended");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<QString>("failureTitle");
+        QTest::newRow("はい, saved") << "yes" << true << true << "";
+        QTest::newRow("はい, dialog cancelled") << "yesCancel" << false << false << "";
+        QTest::newRow("はい, replacement declined") << "yesDecline" << false << false << "";
+        QTest::newRow("はい, cannot be written") << "yesFail" << false << false << texts::kSaveFailedTitle;
+        QTest::newRow("いいえ") << "no" << true << false << "";
+        QTest::newRow("キャンセル") << "cancel" << false << false << "";
+        QTest::newRow("close box") << "closeBox" << false << false << "";
+    }
+    void answers() {
+        QFETCH(QString, answer);
+        QFETCH(bool, ended);
+        QFETCH(bool, written);
+        QFETCH(QString, failureTitle);
+        const QString target = at(QStringLiteral("list.m3u"));
+        window->closebtm->click();
+        saved* question = window->SaveQuestion();
+        QVERIFY(question);
+
+        if (answer == QLatin1String("yes")) {
+            fake->saveNames.push_back(target);
+        } else if (answer == QLatin1String("yesCancel")) {
+            fake->saveNames.push_back(std::nullopt);
+        } else if (answer == QLatin1String("yesDecline")) {
+            QVERIFY(testfiles::WriteAll(target, "old\r\n"));
+            fake->saveNames.push_back(at(QStringLiteral("list")));
+            fake->answers.push_back(platform::MsgAnswer::No);
+        } else if (answer == QLatin1String("yesFail")) {
+            fake->saveNames.push_back(target);
+            platform::FileChannel::SetOutputFaultHook(
+                [](const QString&) { return QStringLiteral("No space left on device"); });
+        }
+        // While the save dialog is open the question is gone already.
+        bool questionGoneDuringDialog = false;
+        fake->onSaveDialog = [&] { questionGoneDuringDialog = window->SaveQuestion() == nullptr; };
+
+        if (answer.startsWith(QLatin1String("yes")))
+            question->OKButton->click();
+        else if (answer == QLatin1String("no"))
+            question->NoButton->click();
+        else if (answer == QLatin1String("cancel"))
+            question->CancelButton->click();
+        else
+            closeFromTheTitleBar(question);
+
+        QCOMPARE(fake->ends, ended ? 1 : 0);
+        QCOMPARE(fake->saveDialogs.size(), answer.startsWith(QLatin1String("yes")) ? 1 : 0);
+        if (answer.startsWith(QLatin1String("yes")))
+            QVERIFY(questionGoneDuringDialog);
+        QCOMPARE(testfiles::ReadAll(target) == QByteArray("C:\\music\\a.mp3\r\nb.mp3\r\n"), written);
+        if (!failureTitle.isEmpty()) {
+            QCOMPARE(fake->messages.size(), 1);
+            QCOMPARE(fake->messages.first().title, failureTitle);
+        }
+        if (ended)
+            return;
+
+        // Back in the running program: the list still marked, nothing open, the request to end
+        // after a save withdrawn.
+        platform::FileChannel::SetOutputFaultHook(nullptr);
+        QVERIFY(!window->SaveQuestion());
+        QVERIFY(window->isVisible());
+        QCOMPARE(ListModified, kTrue);
+        QCOMPARE(ExitAfterSave, kFalse);
+        QVERIFY(!platform::FileChannel::One().IsOpen());
+
+        // A later close asks again, with a beep, because the question loads anew.
+        const int beeps = fake->beeps;
+        window->closebtm->click();
+        QVERIFY(window->SaveQuestion());
+        QCOMPARE(fake->beeps, beeps + 1);
+        window->SaveQuestion()->CancelButton->click();
+
+        // A later ordinary save does not end the program.
+        fake->saveNames.push_back(at(QStringLiteral("later.m3u")));
+        window->Save_playlist->click();
+        QCOMPARE(ListModified, kFalse);
+        QCOMPARE(fake->ends, 0);
+    }
+};
+
+LYSTREL_TEST_MAIN(TestCloseSequence)
+#include "tst_close_sequence.moc"

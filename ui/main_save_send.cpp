@@ -1,0 +1,66 @@
+// Main's save and send buttons and its unload event: the close sequence with the save question.
+#include "ui/main_window.h"
+
+#include "ui/title_strip.h"
+#include "platform/desktop.h"
+#include "platform/widgets/window_rules.h"
+#include "ui/list_box.h"
+#include "core/playlist/save_playlist.h"
+#include "core/playlist/send.h"
+#include "core/shared.h"
+#include "core/store/store.h"
+#include "ui/windows/save_confirm_window.h"
+
+void Main::Save_playlist_Click() {
+    SavePlaylist(*this);
+}
+
+void Main::Command1_Click() {
+    if (List1->ListCount() == 0)
+        return; // nothing written, nothing opened
+    const std::optional<QString> written = Create_File();
+    if (!written)
+        return; // the player is not asked to open a file that was not written
+    // The file just written, by its absolute path, whatever the current directory is later.
+    platform::OpenWithAssociatedApp(this, *written);
+}
+
+std::optional<QString> Main::Create_File() {
+    return WriteSendFile(*List1, this);
+}
+
+std::unique_ptr<saved> Main::loadSaveQuestion() {
+    auto window = std::make_unique<saved>(*this, [this] { saved_.unload(); });
+    window->Form_Load();
+    return window;
+}
+
+void Main::Form_Unload(qint16& Cancel) {
+    // The appearance, each from the control as it stands now; the list's bold is never written.
+    using namespace settings;
+    Write(key::ListFont, List1->FontName());
+    Write(key::ListFontSize, List1->FontSize());
+    Write(key::ListFontColor, List1->ForeColor());
+    Write(key::ListBGColor, List1->BackColor());
+    Write(key::ListFontItalic, List1->FontItalic());
+    Write(key::PicBGColor, Pic->BackColor());
+    Write(key::PicFontSize, Pic->FontSize());
+    Write(key::PicFontColor, Pic->ForeColor());
+    Write(key::PicFontBold, Pic->FontBold());
+    Write(key::PicFontItalic, Pic->FontItalic());
+    Write(key::PicFont, Pic->FontName());
+    Write(key::DelDir, 0);
+
+    Cancel = 0;
+    if (ListModified != kFalse) {
+        // Keep the window open and ask; a question already open only comes to the front.
+        Cancel = 1;
+        if (saved* question = saved_.ifLoaded()) {
+            platform::BringToFront(question);
+        } else {
+            saved_.get();
+        }
+        return;
+    }
+    platform::EndProgram();
+}

@@ -1,0 +1,224 @@
+// Main: layout, start-up and the menu-bar commands.
+#include "ui/main_window.h"
+
+#include "ui/title_strip.h"
+#include "platform/desktop.h"
+#include "platform/program_facts.h"
+#include "platform/widgets/window_rules.h"
+#include "ui/list_box.h"
+#include "core/shared.h"
+#include "resources/texts.h"
+#include "ui/show_front.h"
+#include "core/store/store.h"
+#include "ui/windows/progress_window.h"
+#include "ui/window_layout.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+
+namespace {
+
+using windowlayout::japaneseFont;
+using windowlayout::Place;
+using windowlayout::place;
+
+constexpr Place kPic{60, 60, 4245, 375};
+constexpr Place kList1{60, 450, 4245, 2985};
+constexpr Place kSavePlaylist{90, 3510, 885, 375};
+constexpr Place kDelOne{1140, 3510, 855, 375};
+constexpr Place kDellAll{2250, 3510, 855, 375};
+constexpr Place kLabel1{3480, 3570, 615, 255};
+constexpr Place kCommand1{90, 3990, 1905, 375};
+constexpr Place kClosebtm{2250, 3990, 855, 375};
+constexpr Place kLabel2{3330, 3900, 855, 345};
+
+QPushButton* makeButton(QWidget* parent, const QString& caption, const Place& at) {
+    auto* button = place(new QPushButton(caption, parent), at);
+    button->setAutoDefault(true); // Enter presses the button that has the focus
+    return button;
+}
+
+} // namespace
+
+Main::Main(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(texts::kAppTitle);
+    setWindowIcon(QIcon(QStringLiteral(":/lystrel/icon/lystrel-32.png")));
+    // Fixed single border: a minimise button, no maximise button, not resizable.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setAcceptDrops(true); // a drop on the window's own surface is taken and ignored
+    buildLayout();
+    progress_ = MakeProgressWindowHost(this);
+    SetTheMain(this);
+}
+
+Main::~Main() {
+    if (TheMain() == this)
+        SetTheMain(nullptr);
+}
+
+void Main::buildLayout() {
+    auto* client = new QWidget(this);
+    setFont(japaneseFont(font(), 9.0));
+
+    Pic = new TitleStrip(client);
+    place(Pic, kPic);
+
+    List1 = new ListBox(client);
+    place(List1, kList1);
+    List1->setToolTip(texts::kListTooltip);
+    List1->SetFontName(QStringLiteral("ＭＳ Ｐゴシック"));
+    List1->SetFontSize(11.25f);
+
+    Save_playlist = makeButton(client, texts::kSaveButton, kSavePlaylist);
+    Del_One = makeButton(client, texts::kDeleteButton, kDelOne);
+    dell_all = makeButton(client, texts::kDeleteAllButton, kDellAll);
+
+    Label1 = new QLabel(texts::kCountLabel, client);
+    place(Label1, kLabel1);
+
+    Command1 = makeButton(client, texts::kSendButton, kCommand1);
+    Command1->setEnabled(false);
+    closebtm = makeButton(client, texts::kCloseButton, kClosebtm);
+
+    Label2 = new QLabel(QStringLiteral("0"), client);
+    place(Label2, kLabel2);
+    Label2->setFrameShape(QFrame::Box);
+    Label2->setFrameShadow(QFrame::Plain);
+    Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // No indent inside the border: the widest count, "32767", needs the whole width.
+    Label2->setIndent(1);
+    Label2->setMargin(0);
+    Label2->setFont(japaneseFont(Label2->font(), 14.25));
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(100);
+
+    propaty = menuBar()->addAction(texts::kSettingsMenu);
+    help = menuBar()->addMenu(texts::kHelpMenu);
+    ver = help->addAction(texts::kAboutMenuItem);
+
+    // Keyboard focus order.
+    setTabOrder(Del_One, dell_all);
+    setTabOrder(dell_all, Save_playlist);
+    setTabOrder(Save_playlist, closebtm);
+    setTabOrder(closebtm, Pic);
+    setTabOrder(Pic, List1);
+    setTabOrder(List1, Command1);
+
+    const QSize clientSize = platform::TwipsToPixels(kClientWidthTwips, kClientHeightTwips);
+    client->setFixedSize(clientSize);
+    setCentralWidget(client);
+    // The client area is the area below the menu bar.
+    setFixedSize(clientSize.width(), clientSize.height() + menuBar()->sizeHint().height());
+
+    connect(Timer1, &QTimer::timeout, this, &Main::Timer1_Timer);
+    connect(propaty, &QAction::triggered, this, &Main::propaty_Click);
+    connect(ver, &QAction::triggered, this, &Main::ver_Click);
+    connect(closebtm, &QPushButton::clicked, this, &Main::closebtm_Click);
+    connect(Del_One, &QPushButton::clicked, this, &Main::Del_One_Click);
+    connect(dell_all, &QPushButton::clicked, this, &Main::dell_all_Click);
+    connect(Save_playlist, &QPushButton::clicked, this, &Main::Save_playlist_Click);
+    connect(Command1, &QPushButton::clicked, this, &Main::Command1_Click);
+    connect(List1, &ListBox::listDoubleClicked, this, &Main::List1_DblClick);
+    connect(List1, &ListBox::filesDropped, this, &Main::List1_OLEDragDrop);
+}
+
+void Main::Form_Load() {
+    ExitAfterSave = kFalse;
+
+    // Placed at a third of the screen (3.2 as a double; the quotient kept as a single).
+    const float top = float(platform::ScreenHeightTwips() / 3.2);
+    const float left = float(platform::ScreenWidthTwips() / 3.2);
+    platform::PlaceWindowTwips(this, left, top);
+
+    static platform::SingleInstance instance;
+    if (!instance.tryAcquire()) {
+        platform::EndProgram();
+        return;
+    }
+
+    using namespace settings;
+    List1->SetBackColor(Read(key::ListBGColor));
+    List1->SetFontName(Read(key::ListFont));
+    List1->SetFontSize(Read(key::ListFontSize));
+    List1->SetForeColor(Read(key::ListFontColor));
+    List1->SetFontBold(Read(key::ListFontBold));
+    List1->SetFontItalic(Read(key::ListFontItalic));
+
+    Pic->SetFontSize(Read(key::PicFontSize));
+    Pic->SetForeColor(Read(key::PicFontColor));
+    Pic->SetBackColor(Read(key::PicBGColor));
+    Pic->SetFontName(Read(key::PicFont));
+    Pic->SetFontBold(Read(key::PicFontBold));
+    Pic->SetFontItalic(Read(key::PicFontItalic));
+
+    Pic->SetCurrentX(Pic->ScaleWidth() / 3.3);
+    Pic->SetCurrentY(0);
+    Pic->Print(texts::kBanner);
+
+    ApplyShowFront(this);
+    Del_One->setFocus();
+}
+
+void Main::SetCountCaption(const QString& text) {
+    // The substitute fonts of this platform are wider than the layout font: a count that would
+    // not fit the label's border is drawn condensed instead of cut off at the left.
+    if (text == Label2->text())
+        return; // every tick sets the count: measure only when it changes
+    QFont f = Label2->font();
+    f.setStretch(QFont::Unstretched);
+    const int available = Label2->contentsRect().width() - 2 * Label2->indent();
+    const int needed = QFontMetrics(f).horizontalAdvance(text);
+    if (needed > available && available > 0)
+        f.setStretch(qMax(50, available * 100 / needed));
+    Label2->setFont(f);
+    Label2->setText(text);
+}
+
+double Main::LeftTwips() const {
+    return platform::WindowPositionTwips(this).x();
+}
+double Main::TopTwips() const {
+    return platform::WindowPositionTwips(this).y();
+}
+
+void Main::SetBusyControlsEnabled(bool enabled) {
+    List1->setEnabled(enabled);
+    Del_One->setEnabled(enabled);
+    dell_all->setEnabled(enabled);
+    closebtm->setEnabled(enabled);
+    Save_playlist->setEnabled(enabled);
+}
+
+void Main::SetTimerEnabled(bool enabled) {
+    if (!enabled) {
+        Timer1->stop();
+        return;
+    }
+    Timer1->start();
+    // The first tick after a drop runs at once, right after the drop has returned, so that the
+    // count and the strip show its result in the first frame; the period follows from there.
+    // Skipped when something switched the timer off again in between (a next drop).
+    QTimer::singleShot(0, this, [this] {
+        if (Timer1->isActive())
+            Timer1_Timer();
+    });
+}
+
+void Main::closebtm_Click() {
+    close();
+}
+
+void Main::closeEvent(QCloseEvent* event) {
+    qint16 cancel = 0;
+    Form_Unload(cancel);
+    if (cancel != 0)
+        event->ignore();
+    else
+        event->accept();
+}

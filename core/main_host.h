@@ -1,11 +1,12 @@
-// What the core needs of the main window and the progress window, owned here and implemented
-// by the windows, so that the core never depends on them.
+// What the core needs of the main window and the progress window: small interfaces owned here
+// and implemented by the windows, so that the core never depends on them.
 #pragma once
 
 #include <QString>
+#include <functional>
 
+class PlaylistModel;
 class QWidget;
-class ListBox;
 
 // The progress window as the importer and drop processing drive it. Using any of it loads the
 // window when it is not loaded; loading hides the main window (until the end of the drop).
@@ -26,18 +27,22 @@ class ProgressView {
     virtual void Unload() = 0;
 };
 
-// The main window as drop processing, saving and sending use it.
+// The main window as drop processing, saving and sending use it: the list's document, the busy
+// state (the controls, the window itself, the display timer) and the progress view.
 class MainHost {
   public:
     virtual ~MainHost() = default;
+    // The owner of the message boxes and dialogs that the core asks the platform's desktop
+    // for; the core only hands it on.
     virtual QWidget* Window() = 0;
-    virtual ListBox& ListControl() = 0;
+    virtual PlaylistModel& List() = 0;
     // List1, Del_One, dell_all, closebtm and Save_playlist, switched in this order.
     virtual void SetBusyControlsEnabled(bool enabled) = 0;
     virtual void SetTimerEnabled(bool enabled) = 0;
+    // Shows the main window again (loading the progress window hid it).
+    virtual void ShowWindow() = 0;
+    // Runs `call` from the event loop once the current event has been handled; never when the
+    // window is gone by then.
+    virtual void Later(std::function<void()> call) = 0;
     virtual ProgressView& Progress() = 0;
 };
-
-// The running main window; set while it exists.
-MainHost* TheMain();
-void SetTheMain(MainHost* host);

@@ -321,7 +321,7 @@ void checkSaveAndReimport(World& w) {
         return;
     const QString saved = w.folder + QStringLiteral("/saved.m3u");
     WriteFailure failure;
-    check(WritePlaylistFile(platform::FileChannel::One(), list, saved, failure),
+    check(WritePlaylistFile(platform::FileChannel::One(), list.Model(), saved, failure),
           "the list could not be saved");
     platform::SettingsBackend::instance().write(QStringLiteral("ExText"), QStringLiteral("mp3 "));
     list.Clear();

@@ -1,3 +1,4 @@
+// ListBox: the view of the list, its width measurement, appearance and drops.
 #include "ui/list_box.h"
 
 #include "platform/appearance.h"
@@ -20,16 +21,6 @@ namespace {
 
 // How many of the widest estimates are measured exactly.
 constexpr size_t kWidthCandidates = 8;
-
-// The characters of an entry that the view shows before the display cut.
-qsizetype displayedLength(const QString& entry) {
-    if (entry.size() <= PlaylistModel::kDisplayLimit)
-        return entry.size();
-    qsizetype cut = PlaylistModel::kDisplayLimit;
-    if (entry.at(cut - 1).isHighSurrogate())
-        --cut; // never half a character
-    return cut;
-}
 
 // The width of a text as the sum of its characters' advances, each measured once per font.
 // Shaping (kerning, ligatures) moves it by a few pixels at most; the widest candidates are
@@ -75,83 +66,12 @@ class EntryDelegate : public QStyledItemDelegate {
 
 } // namespace
 
-// ---- model -----------------------------------------------------------------------------------
-
-int PlaylistModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : count();
-}
-
-QVariant PlaylistModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    if (role == Qt::DisplayRole)
-        return DisplayText(at(index.row()));
-    return {};
-}
-
-QString PlaylistModel::DisplayText(const QString& entry) {
-    // Shown up to a length no path reaches: laying out millions of characters (one line of a
-    // broken playlist) took seconds at every paint.
-    if (entry.size() <= kDisplayLimit)
-        return entry;
-    return entry.left(displayedLength(entry)) + QChar(0x2026);
-}
-
-Qt::ItemFlags PlaylistModel::flags(const QModelIndex& index) const {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-}
-
-bool PlaylistModel::removeRows(int row, int count, const QModelIndex& parent) {
-    if (parent.isValid() || row < 0 || count < 0 || row + count > this->count())
-        return false;
-    if (count == 0)
-        return true;
-    beginRemoveRows(QModelIndex(), row, row + count - 1);
-    entries_.erase(entries_.begin() + row, entries_.begin() + row + count);
-    endRemoveRows();
-    return true;
-}
-
-void PlaylistModel::append(const QString& entry) {
-    const int row = count();
-    beginInsertRows(QModelIndex(), row, row);
-    entries_.push_back(entry);
-    endInsertRows();
-}
-
-void PlaylistModel::removeWhere(const std::vector<char>& remove) {
-    const size_t n = entries_.size();
-    size_t first = 0;
-    while (first < n && !(first < remove.size() && remove[first]))
-        ++first;
-    if (first == n)
-        return;
-    beginResetModel();
-    size_t kept = first;
-    for (size_t i = first + 1; i < n; ++i) {
-        if (i < remove.size() && remove[i])
-            continue;
-        entries_[kept++] = std::move(entries_[i]);
-    }
-    entries_.resize(kept);
-    endResetModel();
-}
-
-void PlaylistModel::clear() {
-    if (entries_.empty())
-        return;
-    beginResetModel();
-    entries_.clear();
-    entries_.shrink_to_fit();
-    endResetModel();
-}
-
-// ---- view ------------------------------------------------------------------------------------
-
 ListBox::ListBox(QWidget* parent) : QListView(parent) {
     setModel(&model_);
+    // The selection is the document's: the view shows it and changes it through clicks and keys.
+    QItemSelectionModel* made = selectionModel();
+    setSelectionModel(&model_.Selection());
+    delete made;
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true); // the first layout of a full list falls from ~200 ms to ~2 ms
@@ -162,6 +82,11 @@ ListBox::ListBox(QWidget* parent) : QListView(parent) {
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] { resetWidths(); });
     connect(&model_, &QAbstractItemModel::rowsRemoved, this, [this] { resetWidths(); });
+    // Deleting the selected entries keeps the list scrolled where it was.
+    connect(&model_, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { scrollBeforeReset_ = verticalScrollBar()->value(); });
+    connect(&model_, &PlaylistModel::selectedRemoved, this,
+            [this] { verticalScrollBar()->setValue(scrollBeforeReset_); });
     // Rows are only ever appended, so the rows measured so far stay as they were.
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
@@ -174,128 +99,6 @@ ListBox::ListBox(QWidget* parent) : QListView(parent) {
     setDefaultDropAction(Qt::CopyAction);
     applyFont();
     applyColours();
-}
-
-QString ListBox::List(int index) const {
-    if (index < 0 || index >= model_.count())
-        return {};
-    return model_.at(index);
-}
-
-int ListBox::ListIndex() const {
-    const QModelIndex current = currentIndex();
-    return current.isValid() ? current.row() : -1;
-}
-
-QString ListBox::Text() const {
-    return List(ListIndex());
-}
-
-const QString& ListBox::CurrentEntry() const {
-    static const QString none;
-    const int index = ListIndex();
-    return index >= 0 && index < model_.count() ? model_.at(index) : none;
-}
-
-std::vector<char> ListBox::selectionFlags() const {
-    if (batch_)
-        return batchFlags_;
-    // Ranges of a selection may overlap (Ctrl+Shift+click): mark rows instead of adding heights.
-    std::vector<char> flags(size_t(model_.count()), 0);
-    for (const QItemSelectionRange& range : selectionModel()->selection()) {
-        const int last = qMin(range.bottom(), model_.count() - 1);
-        for (int row = qMax(range.top(), 0); row <= last; ++row)
-            flags[size_t(row)] = 1;
-    }
-    return flags;
-}
-
-int ListBox::SelCount() const {
-    const std::vector<char> flags = selectionFlags();
-    return int(std::count(flags.begin(), flags.end(), char(1)));
-}
-
-bool ListBox::Selected(int index) const {
-    if (index < 0 || index >= model_.count())
-        return false;
-    if (batch_)
-        return batchFlags_[size_t(index)] != 0;
-    return selectionModel()->isRowSelected(index, QModelIndex());
-}
-
-void ListBox::SetSelected(int index, bool selected) {
-    if (index < 0 || index >= model_.count())
-        return;
-    if (batch_) {
-        batchFlags_[size_t(index)] = selected ? 1 : 0;
-        return;
-    }
-    selectionModel()->select(model_.index(index),
-                             selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
-}
-
-void ListBox::AddItem(const QString& entry) {
-    model_.append(entry);
-    if (batch_)
-        batchFlags_.push_back(0);
-    // The list's focus starts on its first row.
-    if (!currentIndex().isValid())
-        selectionModel()->setCurrentIndex(model_.index(0), QItemSelectionModel::NoUpdate);
-}
-
-void ListBox::RemoveSelected() {
-    const std::vector<char> remove = selectionFlags();
-    if (std::find(remove.begin(), remove.end(), char(1)) == remove.end())
-        return;
-    const int oldCurrent = ListIndex();
-    const int scroll = verticalScrollBar()->value();
-    model_.removeWhere(remove); // a reset: the view forgets its selection and current entry
-    if (batch_)
-        batchFlags_.assign(size_t(model_.count()), 0);
-    verticalScrollBar()->setValue(scroll);
-    // The current entry is the one that now stands at its old index, else the last one.
-    if (model_.count() > 0 && oldCurrent >= 0) {
-        const int current = qMin(oldCurrent, model_.count() - 1);
-        selectionModel()->setCurrentIndex(model_.index(current), QItemSelectionModel::NoUpdate);
-    }
-}
-
-void ListBox::Clear() {
-    model_.clear();
-    if (batch_)
-        batchFlags_.clear();
-}
-
-void ListBox::BeginSelectionBatch() {
-    if (batch_)
-        return;
-    batchFlags_ = selectionFlags();
-    batch_ = true;
-    // The view's own selection is handed back whole at the end; emptied now, appending rows
-    // never has to split its ranges.
-    selectionModel()->clearSelection();
-}
-
-void ListBox::EndSelectionBatch() {
-    if (!batch_)
-        return;
-    batch_ = false;
-    QItemSelection selection;
-    const int n = int(batchFlags_.size());
-    for (int row = 0; row < n;) {
-        if (!batchFlags_[size_t(row)]) {
-            ++row;
-            continue;
-        }
-        int last = row;
-        while (last + 1 < n && batchFlags_[size_t(last + 1)])
-            ++last;
-        selection.append(QItemSelectionRange(model_.index(row), model_.index(last)));
-        row = last + 1;
-    }
-    batchFlags_.clear();
-    batchFlags_.shrink_to_fit();
-    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void ListBox::SetFontName(const QString& name) {
@@ -346,7 +149,7 @@ int ListBox::WidestTextWidth() const {
         const qreal ellipsis = metrics.horizontalAdvance(QChar(0x2026));
         for (int row = measuredRows_; row < n; ++row) {
             const QString& entry = model_.at(row);
-            const qsizetype shown = displayedLength(entry);
+            const qsizetype shown = PlaylistModel::DisplayedLength(entry);
             qreal estimate = estimatedWidth(QStringView(entry).left(shown), metrics, advances_);
             if (shown < entry.size())
                 estimate += ellipsis;

@@ -1,72 +1,31 @@
-// The list List1: the program's document. The model holds the one copy of the entries; the view
-// shows them with extended multiple selection and takes file drops.
+// The list List1: the view of the list's document (core/list/playlist_model.h), with extended
+// multiple selection, every row as wide as the widest entry, and file drops.
 #pragma once
 
+#include "core/list/playlist_model.h"
 #include "platform/dropped_files.h"
 
-#include <QAbstractListModel>
 #include <QListView>
 #include <QStringList>
 #include <vector>
-
-// The entries of the list, in the order they were added: the one copy of the document.
-class PlaylistModel : public QAbstractListModel {
-    Q_OBJECT
-  public:
-    using QAbstractListModel::QAbstractListModel;
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
-
-    int count() const { return int(entries_.size()); }
-    // The entry exactly as it was added.
-    const QString& at(int row) const { return entries_[size_t(row)]; }
-
-    // What the view shows of an entry: the entry itself, or its first kDisplayLimit characters
-    // and "…" for an entry far wider than the list (laying out a text of millions of characters
-    // takes seconds at every paint). The entry itself is never shortened.
-    static constexpr qsizetype kDisplayLimit = 4096;
-    static QString DisplayText(const QString& entry);
-    void append(const QString& entry);
-    // Removes every row whose flag is set, in one pass over the entries; one model reset, since
-    // a removal per row (or per run of rows) is quadratic on a full list.
-    void removeWhere(const std::vector<char>& remove);
-    void clear();
-
-  private:
-    std::vector<QString> entries_;
-};
 
 class ListBox : public QListView {
     Q_OBJECT
   public:
     explicit ListBox(QWidget* parent = nullptr);
 
-    // The list operations, named as the list control's properties.
-    int ListCount() const { return model_.count(); }
-    QString List(int index) const; // empty outside 0..count-1
-    // The current entry: the one holding the list's keyboard focus; -1 and "" when there is none.
-    int ListIndex() const;
-    QString Text() const;
-    // The current entry as the list holds it, without a copy; valid until the list changes.
-    const QString& CurrentEntry() const;
-    int SelCount() const;
-    bool Selected(int index) const;
-    void SetSelected(int index, bool selected);
-    void AddItem(const QString& entry);
-    // Removes exactly the selected entries; the current entry becomes the one now standing at its
-    // old index, or the last entry, or none.
-    void RemoveSelected();
-    void Clear();
-
-    // While a batch is open, selected flags are kept beside the entries and the view gets one
-    // merged selection when the batch ends: selecting rows one at a time is quadratic. The view
-    // shows no selection while the batch is open.
-    void BeginSelectionBatch();
-    void EndSelectionBatch();
-    bool InSelectionBatch() const { return batch_; }
+    // The list operations, named as the list control's properties: the document's.
+    int ListCount() const { return model_.ListCount(); }
+    QString List(int index) const { return model_.List(index); }
+    int ListIndex() const { return model_.ListIndex(); }
+    QString Text() const { return model_.Text(); }
+    const QString& CurrentEntry() const { return model_.CurrentEntry(); }
+    int SelCount() const { return model_.SelCount(); }
+    bool Selected(int index) const { return model_.Selected(index); }
+    void SetSelected(int index, bool selected) { model_.SetSelected(index, selected); }
+    void AddItem(const QString& entry) { model_.AddItem(entry); }
+    void RemoveSelected() { model_.RemoveSelected(); }
+    void Clear() { model_.Clear(); }
 
     // Appearance, as stored: the font as requested and colours as stored colour values.
     QString FontName() const { return fontName_; }
@@ -116,8 +75,6 @@ class ListBox : public QListView {
     void resetWidths();
     void applyFont();
     void applyColours();
-    // One flag per entry: the selected ones set.
-    std::vector<char> selectionFlags() const;
 
     PlaylistModel model_;
     // The widest entry, measured lazily when the view lays its rows out, each row once while
@@ -134,8 +91,7 @@ class ListBox : public QListView {
     mutable int widestWidth_ = 0;
     mutable bool widestKnown_ = true;
     mutable std::vector<float> advances_; // per UTF-16 code unit; negative: not measured yet
-    bool batch_ = false;
-    std::vector<char> batchFlags_;
+    int scrollBeforeReset_ = 0;
 
     QString fontName_;
     float fontSize_ = 11.25f;

@@ -26,11 +26,11 @@ void Main::Command1_Click() {
 }
 
 std::optional<QString> Main::Create_File() {
-    return WriteSendFile(*List1, this);
+    return WriteSendFile(List1->Model(), this);
 }
 
 std::unique_ptr<saved> Main::loadSaveQuestion() {
-    auto window = std::make_unique<saved>(*this, [this] { saved_.unload(); });
+    auto window = std::make_unique<saved>(*this, *this, [this] { saved_.unload(); });
     window->Form_Load();
     return window;
 }

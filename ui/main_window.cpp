@@ -53,12 +53,16 @@ Main::Main(QWidget* parent) : QMainWindow(parent) {
     setAcceptDrops(true); // a drop on the window's own surface is taken and ignored
     buildLayout();
     progress_ = MakeProgressWindowHost(this);
-    SetTheMain(this);
 }
 
-Main::~Main() {
-    if (TheMain() == this)
-        SetTheMain(nullptr);
+Main::~Main() = default;
+
+PlaylistModel& Main::List() {
+    return List1->Model();
+}
+
+void Main::Later(std::function<void()> call) {
+    QTimer::singleShot(0, this, std::move(call));
 }
 
 void Main::buildLayout() {

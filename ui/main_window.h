@@ -62,9 +62,11 @@ class Main : public QMainWindow, public MainHost {
 
     // MainHost
     QWidget* Window() override { return this; }
-    ListBox& ListControl() override { return *List1; }
+    PlaylistModel& List() override;
     void SetBusyControlsEnabled(bool enabled) override;
     void SetTimerEnabled(bool enabled) override;
+    void ShowWindow() override { show(); }
+    void Later(std::function<void()> call) override;
     ProgressView& Progress() override { return *progress_; }
 
     // Shows the entry count in Label2, condensed when the widest counts would not fit.

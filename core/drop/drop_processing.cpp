@@ -8,14 +8,11 @@
 #include "platform/text_ops.h"
 #include "core/event_pump.h"
 #include "core/playlist/importer.h"
-#include "ui/list_box.h"
+#include "core/list/playlist_model.h"
 #include "core/main_host.h"
 #include "core/shared.h"
 #include "resources/texts.h"
 #include "core/store/store.h"
-
-#include <QTimer>
-#include <QWidget>
 
 #include <deque>
 
@@ -34,7 +31,7 @@ bool nameFitsALine(const platform::DroppedFile& file) {
 }
 
 DropEnd walkDrop(MainHost& host, const platform::DroppedFiles& paths, RefusedNames& refused) {
-    ListBox& list = host.ListControl();
+    PlaylistModel& list = host.List();
 
     // Busy state.
     host.SetBusyControlsEnabled(false);
@@ -138,15 +135,15 @@ void OLEDragDrop(MainHost& host, const platform::DroppedFiles& paths) {
     if (!waitingDrops().empty()) {
         platform::DroppedFiles next = std::move(waitingDrops().front());
         waitingDrops().pop_front();
-        QTimer::singleShot(0, host.Window(), [&host, next] { OLEDragDrop(host, next); });
+        host.Later([&host, next] { OLEDragDrop(host, next); });
     }
 }
 
 void RestoreAfterDrop(MainHost& host) {
-    host.ListControl().EndSelectionBatch();
+    host.List().EndSelectionBatch();
     host.SetTimerEnabled(true);
     host.SetBusyControlsEnabled(true);
-    host.Window()->show();
+    host.ShowWindow();
     host.Progress().Unload();
     platform::FileChannel& channel = platform::FileChannel::One();
     if (channel.mode() == platform::FileChannel::Mode::Output)

@@ -5,7 +5,7 @@
 #include "core/playlist/m3u_format.h"
 #include "platform/text_ops.h"
 #include "core/event_pump.h"
-#include "ui/list_box.h"
+#include "core/list/playlist_model.h"
 #include "core/main_host.h"
 #include "core/shared.h"
 
@@ -19,14 +19,14 @@ void openOrFail(platform::FileChannel& channel, const QString& path) {
         throw ImportFailure("playlist cannot be opened: " + channel.ErrorString().toStdString());
 }
 
-void appendSelected(ListBox& list, const QString& entry) {
+void appendSelected(PlaylistModel& list, const QString& entry) {
     list.AddItem(entry);
     list.SetSelected(list.ListCount() - 1, true);
 }
 
 } // namespace
 
-bool ImportPlaylist(const QString& path, ListBox& list, ProgressView& progress) {
+bool ImportPlaylist(const QString& path, PlaylistModel& list, ProgressView& progress) {
     platform::FileChannel& channel = platform::FileChannel::One();
     progress.Show();
     openOrFail(channel, path);

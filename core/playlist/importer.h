@@ -9,7 +9,7 @@
 #include <QString>
 #include <stdexcept>
 
-class ListBox;
+class PlaylistModel;
 class ProgressView;
 
 // A failure of the importer. It is not caught here: it ends the whole drop in the failure
@@ -23,4 +23,4 @@ class ImportFailure : public std::runtime_error {
 // its entries. True when it was read to its end or stopped by Abort (ImportCancelled); false when
 // the list was found full before a line was read (file channel 1 then stays open). Throws
 // ImportFailure when the playlist cannot be opened, is empty, or has more than 32767 lines.
-bool ImportPlaylist(const QString& path, ListBox& list, ProgressView& progress);
+bool ImportPlaylist(const QString& path, PlaylistModel& list, ProgressView& progress);

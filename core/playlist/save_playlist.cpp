@@ -3,7 +3,7 @@
 
 #include "platform/desktop.h"
 #include "platform/file_channel.h"
-#include "ui/list_box.h"
+#include "core/list/playlist_model.h"
 #include "core/main_host.h"
 #include "core/shared.h"
 #include "resources/texts.h"
@@ -52,7 +52,7 @@ QString WithPlaylistExtension(const QString& name) {
     return name + kPlaylistExtension;
 }
 
-bool WritePlaylistFile(platform::FileChannel& channel, const ListBox& list, const QString& path,
+bool WritePlaylistFile(platform::FileChannel& channel, const PlaylistModel& list, const QString& path,
                        WriteFailure& failure, platform::FileChannel::Links links) {
     channel.Close(); // closing a closed channel does nothing
 
@@ -80,11 +80,6 @@ QString DescribeWriteFailure(const WriteFailure& failure) {
     return text;
 }
 
-void SavePlaylist() {
-    if (MainHost* host = TheMain())
-        SavePlaylist(*host);
-}
-
 void SavePlaylist(MainHost& host) {
     QWidget* owner = host.Window();
     // The dialog is set up afresh on every call: the one filter and the proposed name "無題".
@@ -104,7 +99,7 @@ void SavePlaylist(MainHost& host) {
     }
 
     WriteFailure failure;
-    if (!WritePlaylistFile(platform::FileChannel::One(), host.ListControl(), path, failure)) {
+    if (!WritePlaylistFile(platform::FileChannel::One(), host.List(), path, failure)) {
         platform::MsgBox(
             owner,
             texts::kSaveFailedMessage.arg(QDir::toNativeSeparators(path), DescribeWriteFailure(failure)),

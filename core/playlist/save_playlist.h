@@ -6,14 +6,13 @@
 
 #include <QString>
 
-class ListBox;
+class PlaylistModel;
 class MainHost;
 
-// Shows the save dialog and writes the list of the running main window to the chosen file.
+// Shows the save dialog and writes the main window's list to the chosen file.
 // A cancelled dialog changes nothing. A successful save sets ListModified to 0 and ends the
 // program when ExitAfterSave is set. A save that cannot be written is reported in a message box;
 // the file that was there stays as it was and ListModified keeps its value.
-void SavePlaylist();
 void SavePlaylist(MainHost& host);
 
 // The name the list is saved under: the chosen name with ".m3u" appended unless it ends in
@@ -33,7 +32,7 @@ struct WriteFailure {
 // not a regular file is refused. `links` says whether a link at the path is followed (a file the
 // user chose) or replaced by the file (the send file). On failure the channel is left closed, the
 // target as it was, the failure is described with the reason the system gave, and false is given.
-bool WritePlaylistFile(platform::FileChannel& channel, const ListBox& list, const QString& path,
+bool WritePlaylistFile(platform::FileChannel& channel, const PlaylistModel& list, const QString& path,
                        WriteFailure& failure,
                        platform::FileChannel::Links links = platform::FileChannel::Links::Follow);
 

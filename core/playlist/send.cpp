@@ -15,7 +15,7 @@ QString SendFilePath() {
     return current.isEmpty() ? QString() : QDir(current).absoluteFilePath(texts::kSendFileName);
 }
 
-std::optional<QString> WriteSendFile(const ListBox& list, QWidget* owner) {
+std::optional<QString> WriteSendFile(const PlaylistModel& list, QWidget* owner) {
     // The path is fixed once, so that the file written and the file opened are the same.
     const QString path = SendFilePath();
     // A stream of its own: file channel 1 belongs to saving and importing.

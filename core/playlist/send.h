@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-class ListBox;
+class PlaylistModel;
 class QWidget;
 
 // The send file's absolute path: "Lystrel.m3u" in the current directory; empty when the current
@@ -17,4 +17,4 @@ QString SendFilePath();
 // touched. Gives the absolute path of the file written; when it cannot be written, the file that was
 // there stays as it was, the reason is shown in a message box owned by `owner`, and nothing is
 // given.
-std::optional<QString> WriteSendFile(const ListBox& list, QWidget* owner);
+std::optional<QString> WriteSendFile(const PlaylistModel& list, QWidget* owner);

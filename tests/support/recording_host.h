@@ -6,6 +6,7 @@
 #include "core/main_host.h"
 
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -66,7 +67,7 @@ class RecordingHost final : public MainHost {
     QStringList log;
 
     QWidget* Window() override { return &window; }
-    ListBox& ListControl() override { return *list; }
+    PlaylistModel& List() override { return list->Model(); }
     void SetBusyControlsEnabled(bool enabled) override {
         list->setEnabled(enabled);
         log << (enabled ? QStringLiteral("controls on") : QStringLiteral("controls off"));
@@ -74,5 +75,7 @@ class RecordingHost final : public MainHost {
     void SetTimerEnabled(bool enabled) override {
         log << (enabled ? QStringLiteral("timer on") : QStringLiteral("timer off"));
     }
+    void ShowWindow() override { window.show(); }
+    void Later(std::function<void()> call) override { QTimer::singleShot(0, &window, std::move(call)); }
     ProgressView& Progress() override { return progress; }
 };

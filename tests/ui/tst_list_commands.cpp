@@ -329,14 +329,14 @@ class TestListCommands : public MainWindowTest {
         QCOMPARE(list.SelCount(), 1);
 
         // In a batch the flags stay with the entries; the view gets them all at its end.
-        list.BeginSelectionBatch();
+        list.Model().BeginSelectionBatch();
         QVERIFY(list.Selected(1));
         list.SetSelected(1, false);
         list.AddItem(QStringLiteral("three"));
         list.SetSelected(2, true);
         QCOMPARE(list.SelCount(), 1);
         QVERIFY(!list.selectionModel()->isRowSelected(2, QModelIndex()));
-        list.EndSelectionBatch();
+        list.Model().EndSelectionBatch();
         QVERIFY(list.selectionModel()->isRowSelected(2, QModelIndex()));
         QVERIFY(!list.selectionModel()->isRowSelected(1, QModelIndex()));
         QCOMPARE(list.SelCount(), 1);

@@ -37,8 +37,8 @@ QPushButton* makeButton(QWidget* parent, const QString& caption, const Place& at
 
 } // namespace
 
-saved::saved(QWidget& mainWindow, std::function<void()> unload)
-    : QDialog(&mainWindow), main_(mainWindow), unload_(std::move(unload)) {
+saved::saved(QWidget& mainWindow, MainHost& host, std::function<void()> unload)
+    : QDialog(&mainWindow), main_(mainWindow), host_(host), unload_(std::move(unload)) {
     // Fixed tool-window border: a small caption with only the close box, no taskbar entry.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(texts::kSaveConfirmCaption);
@@ -81,8 +81,9 @@ void saved::Form_Load() {
 void saved::OKButton_Click() {
     // The window is destroyed by the unload: copy what is still needed first.
     const std::function<void()> unload = unload_;
+    MainHost& host = host_;
     unload();
-    SavePlaylist();
+    SavePlaylist(host);
     // Back here only when the save did not end the program: the dialog was cancelled, the
     // replacement declined or the file could not be written. A later ordinary save must not end
     // the program by surprise.

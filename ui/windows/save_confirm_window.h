@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <functional>
 
+class MainHost;
 class QLabel;
 class QPushButton;
 
@@ -13,7 +14,8 @@ class saved final : public QDialog {
     Q_OBJECT
   public:
     // `unload` destroys this window at once (whoever holds it does that); the buttons call it.
-    saved(QWidget& mainWindow, std::function<void()> unload);
+    // `host` is the main window's list and busy state, which "はい" saves.
+    saved(QWidget& mainWindow, MainHost& host, std::function<void()> unload);
     ~saved() override;
 
     // The controls, by their names.
@@ -45,5 +47,6 @@ class saved final : public QDialog {
     void buildLayout();
 
     QWidget& main_;
+    MainHost& host_;
     std::function<void()> unload_;
 };

@@ -1,0 +1,77 @@
+// The list's document: the entries in the order they were added, which of them are selected, and
+// the list's commands. The main window's list shows it; drop processing, the importer, saving
+// and sending work on it without a view.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QItemSelectionModel>
+#include <QString>
+#include <vector>
+
+class PlaylistModel : public QAbstractListModel {
+    Q_OBJECT
+  public:
+    explicit PlaylistModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+
+    int count() const { return int(entries_.size()); }
+    // The entry exactly as it was added.
+    const QString& at(int row) const { return entries_[size_t(row)]; }
+
+    // What a view shows of an entry: the entry itself, or its first kDisplayLimit characters
+    // and "…" for an entry far wider than the list (laying out a text of millions of characters
+    // takes seconds at every paint). The entry itself is never shortened.
+    static constexpr qsizetype kDisplayLimit = 4096;
+    static QString DisplayText(const QString& entry);
+    // The characters of an entry that DisplayText shows before the cut.
+    static qsizetype DisplayedLength(const QString& entry);
+    void append(const QString& entry);
+    // Removes every row whose flag is set, in one pass over the entries; one model reset, since
+    // a removal per row (or per run of rows) is quadratic on a full list.
+    void removeWhere(const std::vector<char>& remove);
+    void clear();
+
+    // The selected entries and the current one; the views of the list show this selection.
+    QItemSelectionModel& Selection() { return selection_; }
+
+    // The list operations, named as the list control's properties.
+    int ListCount() const { return count(); }
+    QString List(int index) const; // empty outside 0..count-1
+    // The current entry: the one holding the list's keyboard focus; -1 and "" when there is none.
+    int ListIndex() const;
+    QString Text() const;
+    // The current entry as the list holds it, without a copy; valid until the list changes.
+    const QString& CurrentEntry() const;
+    int SelCount() const;
+    bool Selected(int index) const;
+    void SetSelected(int index, bool selected);
+    void AddItem(const QString& entry);
+    // Removes exactly the selected entries; the current entry becomes the one now standing at its
+    // old index, or the last entry, or none.
+    void RemoveSelected();
+    void Clear();
+
+    // While a batch is open, selected flags are kept beside the entries and the selection gets
+    // one merged range list when the batch ends: selecting rows one at a time is quadratic. The
+    // selection is empty while the batch is open.
+    void BeginSelectionBatch();
+    void EndSelectionBatch();
+    bool InSelectionBatch() const { return batch_; }
+
+  signals:
+    // RemoveSelected has removed the entries and is about to set the current entry again.
+    void selectedRemoved();
+
+  private:
+    // One flag per entry: the selected ones set.
+    std::vector<char> selectionFlags() const;
+
+    std::vector<QString> entries_;
+    QItemSelectionModel selection_;
+    bool batch_ = false;
+    std::vector<char> batchFlags_;
+};

@@ -1,7 +1,9 @@
 // libFuzzer target for the playlist reading path. The bytes of one playlist file go through
-//   1. the decoding of file channel 1 (a leading byte-order mark removed; UTF-8 when valid as a
-//      whole, else each line UTF-8 where valid and code page 932 otherwise),
-//   2. its line reading (CR LF, CR and LF end a line), compared with a splitter of our own,
+//   1. the playlist format's decoding (core/playlist/m3u_format.h: a leading byte-order mark
+//      removed; UTF-8 when valid as a whole, else each line UTF-8 where valid and code page 932
+//      otherwise),
+//   2. file channel 1's line reading (CR LF, CR and LF end a line), compared with a splitter of
+//      our own,
 //   3. the whole drop of that playlist on the main window, on the offscreen platform: drop
 //      processing, the importer with its progress window, the entry rules (absolute, file URL,
 //      other URL and relative lines), RestoreAfterDrop; the list it leaves is compared with the
@@ -186,7 +188,7 @@ bool isComment(const QString& line) {
 // other file each line that is valid UTF-8 on its own comes back as that UTF-8; every CR and LF
 // byte is still a CR or LF character (code page 932 has neither as a trail byte).
 QString checkDecoding(const QByteArray& bytes) {
-    const QString text = platform::FileChannel::DecodeText(bytes);
+    const QString text = m3u::DecodeText(bytes);
     const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
     QStringDecoder strict(QStringConverter::Utf8,
                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
@@ -224,8 +226,8 @@ QString checkDecoding(const QByteArray& bytes) {
 void checkReading(const QString& path, const QString& text) {
     platform::FileChannel& channel = platform::FileChannel::One();
     check(!channel.IsOpen(), "channel open at the start of an input");
-    check(channel.OpenForInput(path), "a regular readable file did not open");
-    check(!channel.OpenForInput(path), "opening an open channel succeeded");
+    check(channel.OpenForInput(path, m3u::DecodeText), "a regular readable file did not open");
+    check(!channel.OpenForInput(path, m3u::DecodeText), "opening an open channel succeeded");
     const QStringList expected = splitLines(text);
     QStringList lines;
     QString line;
@@ -270,7 +272,7 @@ Expected expectedDrop(const QString& path, const QStringList& counted, const QSt
             return e;
         }
     }
-    if (m3uListed && platform::IsPlaylistExtension(path.mid(path.lastIndexOf(QLatin1Char('.')) + 1)))
+    if (m3uListed && m3u::IsPlaylistExtension(path.mid(path.lastIndexOf(QLatin1Char('.')) + 1)))
         e.entries.append(path);
     return e;
 }
@@ -405,8 +407,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!writeFile(path, second.constData(), second.size()))
             fail("cannot write the input file");
     });
-    checkDrop(w, path, splitLines(platform::FileChannel::DecodeText(first)),
-              splitLines(platform::FileChannel::DecodeText(second)), m3uListed);
+    checkDrop(w, path, splitLines(m3u::DecodeText(first)),
+              splitLines(m3u::DecodeText(second)), m3uListed);
     checkSaveAndReimport(w);
     return 0;
 }

@@ -2,13 +2,10 @@
 // QSaveFile where there is no POSIX).
 #include "platform/file_channel.h"
 
-#include "core/playlist/m3u_format.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
-#include <QStringEncoder>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -131,20 +128,7 @@ void FileChannel::SetOutputFaultHook(FaultHook hook) {
     faultHook() = std::move(hook);
 }
 
-QString FileChannel::DecodeText(const QByteArray& bytes) {
-    return DecodePlaylistText(bytes);
-}
-
-QByteArray FileChannel::EncodeText(const QString& text) {
-#ifdef Q_OS_WIN
-    QStringEncoder ansi(QStringConverter::System);
-    return ansi(text);
-#else
-    return text.toUtf8();
-#endif
-}
-
-bool FileChannel::OpenForInput(const QString& path) {
+bool FileChannel::OpenForInput(const QString& path, Decoder decode) {
     if (IsOpen()) {
         error_ = QStringLiteral("file channel already open");
         return false;
@@ -152,7 +136,7 @@ bool FileChannel::OpenForInput(const QString& path) {
     QByteArray bytes;
     if (!readWholeFile(path, bytes, error_))
         return false;
-    text_ = DecodeText(bytes);
+    text_ = decode(bytes);
     pos_ = 0;
     mode_ = Mode::Input;
     error_.clear();
@@ -471,7 +455,7 @@ bool FileChannel::Eof() const {
     return mode_ != Mode::Input || pos_ >= text_.size();
 }
 
-bool FileChannel::PrintLine(const QString& text) {
+bool FileChannel::Write(const QByteArray& bytes) {
     if (mode_ != Mode::Output)
         return false;
     if (outFailed_)
@@ -481,8 +465,6 @@ bool FileChannel::PrintLine(const QString& text) {
         outFailed_ = true;
         return failOutput(Fault::Other, fault);
     }
-    QByteArray bytes = EncodeText(text);
-    bytes.append("\r\n", 2);
 #ifdef Q_OS_UNIX
     int error = 0;
     if (!out_->Write(bytes, error)) {

@@ -1,12 +1,13 @@
 // File channel 1: the one text file through which playlists are read and written.
 //
-// Reading takes the whole file at open and hands it out line by line: CR LF and CR end a line
-// on every build, an LF alone ends one on POSIX builds too; a last line without an end marker is
-// a line. The bytes are decoded by the playlist format's rules (platform/playlist_text.h).
+// Reading takes the whole file at open, has the file's format decode it, and hands the text out
+// line by line: CR LF and CR end a line on every build, an LF alone ends one on POSIX builds too;
+// a last line without an end marker is a line.
 //
 // Writing goes to a temporary file in the target's folder that is renamed over the target only
 // once every byte is on disk, so a failed write leaves the old file exactly as it was. A target
-// that is not a regular file is refused before anything is opened. Every line ends in CR LF.
+// that is not a regular file is refused before anything is opened. The bytes are written as the
+// format encoded them.
 #pragma once
 
 #include <QByteArray>
@@ -28,10 +29,12 @@ class FileChannel {
     FileChannel(const FileChannel&) = delete;
     FileChannel& operator=(const FileChannel&) = delete;
 
-    // Reads the whole file at once. Fails when the channel is open, when the path is not a
+    // How a file's bytes become text (the playlist format's DecodeText).
+    using Decoder = QString (*)(const QByteArray& bytes);
+    // Reads the whole file at once and decodes it. Fails when the channel is open, when the path is not a
     // regular file (a folder, a named pipe, a device, or a link to one: reading those could block
     // or never end), when it cannot be read, or when it is larger than kMaxInputBytes.
-    bool OpenForInput(const QString& path);
+    bool OpenForInput(const QString& path, Decoder decode);
     // No playlist comes near this size (32767 lines of long paths are a few MB); a larger file
     // is refused instead of being taken into memory.
     static constexpr qint64 kMaxInputBytes = qint64(256) * 1024 * 1024;
@@ -51,9 +54,10 @@ class FileChannel {
     // The next line; false at the end of the file (or when not open for reading).
     bool LineInput(QString& line);
     bool Eof() const;
-    // Writes the text and CR LF; false when the write failed (the file will not be committed).
-    // Writes are buffered: a failure may show only at a later line or at Close.
-    bool PrintLine(const QString& text);
+    // Writes the bytes (a line as the format encoded it, its end included); false when the
+    // write failed (the file will not be committed). Writes are buffered: a failure may show
+    // only at a later line or at Close.
+    bool Write(const QByteArray& bytes);
 
     // Closing a closed channel does nothing and succeeds. Closing an output writes out what is
     // buffered, checks that the file holds every byte and is on disk, and only then puts it in
@@ -69,11 +73,6 @@ class FileChannel {
     // The kind of the last output failure (None after a successful open or close; Other for a
     // fault injected by a test).
     OutputFault Fault() const { return fault_; }
-
-    // Decodes a playlist file's bytes (DecodePlaylistText).
-    static QString DecodeText(const QByteArray& bytes);
-    // Encodes a line for writing (UTF-8 on POSIX builds).
-    static QByteArray EncodeText(const QString& text);
 
     // Tests make writes fail as a full disk would: the hook is asked before each write and at
     // commit; a non-empty answer is the failure's reason.

@@ -27,7 +27,7 @@ using RefusedNames = QStringList;
 // for a name with CR or LF (it would come back as two entries) or with bytes that are not UTF-8
 // (the text would name no file).
 bool nameFitsALine(const platform::DroppedFile& file) {
-    return !file.bytesNotUtf8 && platform::LineCanHold(file.path);
+    return !file.bytesNotUtf8 && m3u::LineCanHold(file.path);
 }
 
 DropEnd walkDrop(MainHost& host, const platform::DroppedFiles& paths, RefusedNames& refused) {
@@ -65,7 +65,7 @@ DropEnd walkDrop(MainHost& host, const platform::DroppedFiles& paths, RefusedNam
             }
             return fits;
         };
-        if (platform::IsPlaylistExtension(extension) && fitsALine() && !ImportPlaylist(path, list, progress))
+        if (m3u::IsPlaylistExtension(extension) && fitsALine() && !ImportPlaylist(path, list, progress))
             return DropEnd::ListFull;
         const QString extensions = settings::Read(settings::key::ExTextForDrop);
         if (IsListedExtension(extensions, extension, space) == kFalse)

@@ -15,7 +15,7 @@
 namespace {
 
 void openOrFail(platform::FileChannel& channel, const QString& path) {
-    if (!channel.OpenForInput(path))
+    if (!channel.OpenForInput(path, m3u::DecodeText))
         throw ImportFailure("playlist cannot be opened: " + channel.ErrorString().toStdString());
 }
 
@@ -52,7 +52,7 @@ bool ImportPlaylist(const QString& path, PlaylistModel& list, ProgressView& prog
     openOrFail(channel, path);
 
     // Relative lines are completed with the playlist's folder, whatever their length.
-    const QString folder = platform::PlaylistFolder(path);
+    const QString folder = m3u::PlaylistFolder(path);
 
     // Reading pass. ImportCancelled is looked at before each line is read.
     for (;;) {
@@ -63,10 +63,8 @@ bool ImportPlaylist(const QString& path, PlaylistModel& list, ProgressView& prog
         if (!channel.LineInput(line))
             throw ImportFailure("read past the end of the playlist");
         line = platform::TrimSpaces(line);
-        if (!line.startsWith(QLatin1Char('#'))) {
-            std::optional<QString> entry = platform::AbsoluteEntryOfLine(line);
-            if (!entry && !line.isEmpty())
-                entry = folder + line;
+        if (!m3u::IsComment(line)) {
+            const std::optional<QString> entry = m3u::EntryOfLine(line, folder);
             if (entry) { // events pumped once before each entry, so that 中止 is seen
                 PumpEvents();
                 appendSelected(list, *entry);

@@ -3,7 +3,7 @@
 // Playlist files hold one entry per line. Lines are trimmed of spaces; "#" lines are comments;
 // blank lines are skipped; absolute entries (and the local paths that file URL lines name) are
 // taken as they are; relative ones get the playlist's folder in front, whatever their length
-// (platform/playlist_text.h holds the format's rules).
+// (core/playlist/m3u_format.h holds the format's rules).
 #pragma once
 
 #include <QString>

@@ -1,13 +1,13 @@
-// The playlist format's reading rules: playlist extensions, decoding, line forms, names a line
-// can hold.
+// The playlist format: extensions, decoding and encoding, line forms, names a line can hold.
 #include "core/playlist/m3u_format.h"
 
 #include "platform/paths.h"
 
 #include <QByteArrayView>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
-namespace platform {
+namespace m3u {
 namespace {
 
 #ifndef Q_OS_WIN
@@ -89,7 +89,7 @@ bool IsPlaylistExtension(const QString& extension) {
     return extension == QLatin1String("m3u") || extension == QLatin1String("m3u8");
 }
 
-QString DecodePlaylistText(const QByteArray& bytes) {
+QString DecodeText(const QByteArray& bytes) {
 #ifdef Q_OS_WIN
     QStringDecoder ansi(QStringConverter::System, QStringConverter::Flag::ConvertInitialBom);
     return ansi(bytes);
@@ -127,8 +127,38 @@ QString DecodePlaylistText(const QByteArray& bytes) {
 #endif
 }
 
+QString WithPlaylistExtension(const QString& name) {
+    // Exactly the last four characters, case-sensitive, as the playlist type is named.
+    const QString extension = QString::fromUtf16(kSaveExtension);
+    if (name.size() >= extension.size() && name.endsWith(extension, Qt::CaseSensitive))
+        return name;
+    return name + extension;
+}
+
+QByteArray EncodeLine(const QString& entry) {
+#ifdef Q_OS_WIN
+    QStringEncoder ansi(QStringConverter::System);
+    QByteArray bytes = ansi(entry);
+#else
+    QByteArray bytes = entry.toUtf8();
+#endif
+    bytes.append("\r\n", 2);
+    return bytes;
+}
+
+bool IsComment(const QString& line) {
+    return line.startsWith(QLatin1Char('#'));
+}
+
+std::optional<QString> EntryOfLine(const QString& line, const QString& folder) {
+    std::optional<QString> entry = AbsoluteEntryOfLine(line);
+    if (!entry && !line.isEmpty())
+        entry = folder + line;
+    return entry;
+}
+
 std::optional<QString> AbsoluteEntryOfLine(const QString& line) {
-    if (IsAbsoluteEntry(line))
+    if (platform::IsAbsoluteEntry(line))
         return line;
 #ifndef Q_OS_WIN
     if (std::optional<QString> entry = entryOfFileUrl(line))
@@ -141,7 +171,7 @@ std::optional<QString> AbsoluteEntryOfLine(const QString& line) {
 
 QString PlaylistFolder(const QString& playlistPath) {
     for (qsizetype i = playlistPath.size(); i > 0; --i) {
-        if (IsFolderSeparator(playlistPath.at(i - 1)))
+        if (platform::IsFolderSeparator(playlistPath.at(i - 1)))
             return playlistPath.left(i);
     }
     return QString();
@@ -151,4 +181,4 @@ bool LineCanHold(const QString& name) {
     return !name.contains(QLatin1Char('\r')) && !name.contains(QLatin1Char('\n')) && name.isValidUtf16();
 }
 
-} // namespace platform
+} // namespace m3u

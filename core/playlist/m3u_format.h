@@ -1,28 +1,49 @@
-// The playlist file format's reading rules in one place: which dropped files are playlists, how
-// a file's bytes become text, what a line names, and which names a line can hold.
+// The playlist file format (M3U) in one place: which files are playlists and which name a saved
+// one gets, how a file's bytes become text and an entry's text becomes a line, what a line
+// names, and which names a line can hold. The importer, saving, sending and the fuzz target use
+// it; file channel 1 carries the bytes and splits the text into lines (CR LF and CR end a line,
+// and on POSIX builds an LF alone; platform/file_channel.h).
 //
 // Text (POSIX builds): a leading UTF-8 byte-order mark is removed; a file that is valid UTF-8 as
 // a whole is UTF-8; any other file is decoded line by line, each line as UTF-8 where it is valid
 // and as code page 932 otherwise, so one stray byte garbles its own line only. Windows builds
 // use the system's ANSI code page.
 //
-// Lines: "#" lines are comments; absolute entries are taken unchanged; on POSIX builds a file URL
-// is the local path it names and a line that starts with another "scheme://" is an absolute
-// entry; every other line is completed with the playlist's folder.
+// Lines: trimmed of spaces, "#" lines are comments and blank lines name nothing; absolute entries
+// are taken unchanged; on POSIX builds a file URL is the local path it names and a line that
+// starts with another "scheme://" is an absolute entry; every other line is completed with the
+// playlist's folder, whatever its length.
+//
+// Writing: each entry as it is, followed by CR LF, in UTF-8 on POSIX builds (the system's ANSI
+// code page on Windows builds); nothing else, so an empty list gives an empty file.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <optional>
 
-namespace platform {
+namespace m3u {
 
 // True for the extensions (lower case, as the drop works them out) the importer reads: "m3u",
 // and "m3u8", which Linux players write by default.
 bool IsPlaylistExtension(const QString& extension);
 
+// The extension a saved playlist gets.
+inline constexpr char16_t kSaveExtension[] = u".m3u";
+// The name the list is saved under: the chosen name with ".m3u" appended unless it ends in
+// exactly ".m3u" (case-sensitive: "list.M3U" becomes "list.M3U.m3u").
+QString WithPlaylistExtension(const QString& name);
+
 // A playlist file's bytes as text. CR and LF bytes stay CR and LF characters.
-QString DecodePlaylistText(const QByteArray& bytes);
+QString DecodeText(const QByteArray& bytes);
+// One entry as the bytes of its line, the line end included.
+QByteArray EncodeLine(const QString& entry);
+
+// A trimmed line that is a comment.
+bool IsComment(const QString& line);
+// What a trimmed line that is no comment names: its absolute entry, else the line behind the
+// playlist's folder; nothing for a blank line.
+std::optional<QString> EntryOfLine(const QString& line, const QString& folder);
 
 // The entry of a trimmed line that is no comment when it is absolute: the line itself, or for a
 // local file URL the path it names, percent-decoded. Nothing for a relative line.
@@ -36,4 +57,4 @@ QString PlaylistFolder(const QString& playlistPath);
 // no LF, and text that converts to the file's encoding and back unchanged (no lone surrogate).
 bool LineCanHold(const QString& name);
 
-} // namespace platform
+} // namespace m3u

@@ -5,6 +5,7 @@
 #include "platform/file_channel.h"
 #include "core/list/playlist_model.h"
 #include "core/main_host.h"
+#include "core/playlist/m3u_format.h"
 #include "core/shared.h"
 #include "resources/texts.h"
 
@@ -12,8 +13,6 @@
 #include <QFileInfo>
 
 namespace {
-
-const QString kPlaylistExtension = QStringLiteral(".m3u");
 
 // What the user is told of a failed open, write or commit: the reason the system gave.
 QString reasonFor(const platform::FileChannel& channel) {
@@ -45,13 +44,6 @@ bool fail(WriteFailure& failure, const QString& path, const QString& reason, con
 
 } // namespace
 
-QString WithPlaylistExtension(const QString& name) {
-    // Exactly the last four characters, case-sensitive, as the playlist type is named.
-    if (name.size() >= kPlaylistExtension.size() && name.endsWith(kPlaylistExtension, Qt::CaseSensitive))
-        return name;
-    return name + kPlaylistExtension;
-}
-
 bool WritePlaylistFile(platform::FileChannel& channel, const PlaylistModel& list, const QString& path,
                        WriteFailure& failure, platform::FileChannel::Links links) {
     channel.Close(); // closing a closed channel does nothing
@@ -62,7 +54,7 @@ bool WritePlaylistFile(platform::FileChannel& channel, const PlaylistModel& list
     // The count is read once before the first line.
     const int count = list.ListCount();
     for (int i = 0; i < count; ++i) {
-        if (!channel.PrintLine(list.List(i))) {
+        if (!channel.Write(m3u::EncodeLine(list.List(i)))) {
             fail(failure, path, reasonFor(channel), channel.ErrorString());
             channel.Abandon(); // the old file stays as it was
             return false;
@@ -88,7 +80,7 @@ void SavePlaylist(MainHost& host) {
     if (!chosen || chosen->isEmpty())
         return; // cancelled: nothing written, every flag and the channel as they were
 
-    const QString path = WithPlaylistExtension(*chosen);
+    const QString path = m3u::WithPlaylistExtension(*chosen);
     // The dialog asked about the name as typed; the name with ".m3u" appended is asked about here.
     if (path != *chosen && QFileInfo(path).isFile()) {
         const auto answer =

@@ -15,10 +15,6 @@ class MainHost;
 // the file that was there stays as it was and ListModified keeps its value.
 void SavePlaylist(MainHost& host);
 
-// The name the list is saved under: the chosen name with ".m3u" appended unless it ends in
-// exactly ".m3u" (case-sensitive: "list.M3U" becomes "list.M3U.m3u").
-QString WithPlaylistExtension(const QString& name);
-
 // Why a playlist file could not be written.
 struct WriteFailure {
     QString path;   // the file, as it was to be written
@@ -26,8 +22,8 @@ struct WriteFailure {
     QString detail; // the system's own words, when it gave any
 };
 
-// Writes every entry of the list, in list order, each followed by CR LF, to the file through the
-// channel; nothing else is written, so an empty list gives an empty file. The channel is closed
+// Writes every entry of the list, in list order, as the playlist format writes them
+// (core/playlist/m3u_format.h), to the file through the channel. The channel is closed
 // first. The file is replaced only once everything was written and is on disk; a target that is
 // not a regular file is refused. `links` says whether a link at the path is followed (a file the
 // user chose) or replaced by the file (the send file). On failure the channel is left closed, the

@@ -1,6 +1,7 @@
 // File channel 1, reading side: where lines end, the encodings, end of file, opening and closing,
 // and the files that are no playlist at all (folders, pipes, devices, links to them). Writing: the
 // mode and owner of a replaced file, and an abandoned write.
+#include "core/playlist/m3u_format.h"
 #include "platform/file_channel.h"
 #include "support/as_user.h"
 #include "support/test_files.h"
@@ -25,7 +26,7 @@ namespace {
 // Every line of the file, read until the end; the channel is closed again.
 QStringList readAllLines(FileChannel& channel, const QString& path, bool* opened = nullptr) {
     QStringList lines;
-    const bool ok = channel.OpenForInput(path);
+    const bool ok = channel.OpenForInput(path, m3u::DecodeText);
     if (opened)
         *opened = ok;
     if (!ok)
@@ -124,7 +125,7 @@ class TestFileChannel : public QObject {
         const QString path = file(QStringLiteral("eof.m3u"));
         QVERIFY(testfiles::WriteAll(path, "a\r\nb\r\n"));
         FileChannel channel;
-        QVERIFY(channel.OpenForInput(path));
+        QVERIFY(channel.OpenForInput(path, m3u::DecodeText));
         QString line;
         QVERIFY(!channel.Eof());
         QVERIFY(channel.LineInput(line));
@@ -137,7 +138,7 @@ class TestFileChannel : public QObject {
         QVERIFY(channel.Close());
 
         QVERIFY(testfiles::WriteAll(path, QByteArray()));
-        QVERIFY(channel.OpenForInput(path));
+        QVERIFY(channel.OpenForInput(path, m3u::DecodeText));
         QVERIFY(channel.Eof());
         QVERIFY(!channel.LineInput(line));
         channel.Close();
@@ -149,9 +150,9 @@ class TestFileChannel : public QObject {
         FileChannel channel;
         QVERIFY(channel.Close()); // closing a closed channel does nothing
         QCOMPARE(channel.mode(), FileChannel::Mode::Closed);
-        QVERIFY(channel.OpenForInput(path));
+        QVERIFY(channel.OpenForInput(path, m3u::DecodeText));
         QCOMPARE(channel.mode(), FileChannel::Mode::Input);
-        QVERIFY(!channel.OpenForInput(path)); // open while open fails
+        QVERIFY(!channel.OpenForInput(path, m3u::DecodeText)); // open while open fails
         QVERIFY(!channel.OpenForOutput(file(QStringLiteral("other.m3u"))));
         QVERIFY(!QFile::exists(file(QStringLiteral("other.m3u"))));
         QString line;
@@ -160,7 +161,7 @@ class TestFileChannel : public QObject {
         QVERIFY(channel.Close());
         QVERIFY(channel.Close());
         QVERIFY(!channel.LineInput(line));
-        QVERIFY(channel.OpenForInput(path)); // and it opens again
+        QVERIFY(channel.OpenForInput(path, m3u::DecodeText)); // and it opens again
         QVERIFY(channel.LineInput(line));
         QCOMPARE(line, QStringLiteral("x"));
         channel.Close();
@@ -171,7 +172,7 @@ class TestFileChannel : public QObject {
         const QString path = file(QStringLiteral("taken.m3u"));
         QVERIFY(testfiles::WriteAll(path, "one\r\ntwo\r\n"));
         FileChannel channel;
-        QVERIFY(channel.OpenForInput(path));
+        QVERIFY(channel.OpenForInput(path, m3u::DecodeText));
         QVERIFY(testfiles::WriteAll(path, "changed\r\n"));
         QString line;
         QVERIFY(channel.LineInput(line));
@@ -235,7 +236,7 @@ class TestFileChannel : public QObject {
             const std::optional<QByteArray> refused = asuser::Run(
                 [&] {
                     FileChannel channel;
-                    const bool opened = channel.OpenForInput(path);
+                    const bool opened = channel.OpenForInput(path, m3u::DecodeText);
                     return QByteArray(opened || channel.IsOpen() || channel.ErrorString().isEmpty() ? "opened"
                                                                                                   : "refused");
                 },
@@ -248,7 +249,7 @@ class TestFileChannel : public QObject {
         FileChannel channel;
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!channel.OpenForInput(kind == "empty" ? QString() : path));
+        QVERIFY(!channel.OpenForInput(kind == "empty" ? QString() : path, m3u::DecodeText));
         QVERIFY2(clock.elapsed() < 5000, "the open did not return at once");
         QCOMPARE(channel.mode(), FileChannel::Mode::Closed);
         QVERIFY(!channel.ErrorString().isEmpty());
@@ -257,7 +258,7 @@ class TestFileChannel : public QObject {
         QVERIFY(!channel.LineInput(line));
         // A refused open leaves the channel free for the next one.
         QVERIFY(testfiles::WriteAll(dir.filePath("good.m3u"), "ok\r\n"));
-        QVERIFY(channel.OpenForInput(dir.filePath("good.m3u")));
+        QVERIFY(channel.OpenForInput(dir.filePath("good.m3u"), m3u::DecodeText));
         channel.Close();
     }
 
@@ -312,7 +313,7 @@ class TestFileChannel : public QObject {
         const mode_t mask = ::umask(022);
         FileChannel channel;
         QVERIFY(channel.OpenForOutput(path));
-        QVERIFY(channel.PrintLine(QStringLiteral("new")));
+        QVERIFY(channel.Write("new\r\n"));
         QVERIFY(channel.Close());
         ::umask(mask);
         QCOMPARE(testfiles::ReadAll(path), QByteArray("new\r\n"));
@@ -333,7 +334,7 @@ class TestFileChannel : public QObject {
         QVERIFY(testfiles::WriteAll(path, "old\r\n"));
         FileChannel channel;
         QVERIFY(channel.OpenForOutput(path));
-        QVERIFY(channel.PrintLine(QString(100000, QLatin1Char('x')))); // past the write buffer
+        QVERIFY(channel.Write(QByteArray(100000, 'x'))); // past the write buffer
         channel.Abandon();
         QCOMPARE(channel.mode(), FileChannel::Mode::Closed);
         QCOMPARE(testfiles::ReadAll(path), QByteArray("old\r\n"));

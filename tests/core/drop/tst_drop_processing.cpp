@@ -517,7 +517,7 @@ class TestDropProcessing : public MainWindowTest {
         QVERIFY(testfiles::WriteAll(saved, "old content\r\n"));
         platform::FileChannel& channel = platform::FileChannel::One();
         QVERIFY(channel.OpenForOutput(saved));
-        QVERIFY(channel.PrintLine(QStringLiteral("half")));
+        QVERIFY(channel.Write("half\r\n"));
         QVERIFY(testfiles::WriteAll(at("list.m3u"), "/p/x.mp3\n"));
         dropFiles(window->List1, {at("list.m3u")});
         QCOMPARE(fake->messageTitles(), QStringList{texts::kInvalidFileTitle});

@@ -3,6 +3,7 @@
 #include "ui/main_window.h"
 #include "platform/file_channel.h"
 #include "ui/list_box.h"
+#include "core/playlist/m3u_format.h"
 #include "core/playlist/save_playlist.h"
 #include "core/shared.h"
 #include "resources/texts.h"
@@ -70,7 +71,7 @@ class TestSavePlaylist : public MainWindowTest {
         QVERIFY(fake->messages.isEmpty());
         QCOMPARE(fake->ends, 0);
         QVERIFY(!platform::FileChannel::One().IsOpen());
-        QCOMPARE(WithPlaylistExtension(typed), written);
+        QCOMPARE(m3u::WithPlaylistExtension(typed), written);
     }
 
     // The dialog gets the one filter and "無題" on every call, also after a save under another
@@ -107,7 +108,7 @@ class TestSavePlaylist : public MainWindowTest {
         QFETCH(bool, channelOpen);
         QVERIFY(testfiles::WriteAll(at(QStringLiteral("old.m3u")), kOldBytes));
         if (channelOpen)
-            QVERIFY(platform::FileChannel::One().OpenForInput(at(QStringLiteral("old.m3u"))));
+            QVERIFY(platform::FileChannel::One().OpenForInput(at(QStringLiteral("old.m3u")), m3u::DecodeText));
         ListModified = modified;
         ExitAfterSave = exitAfterSave;
         fake->saveNames.push_back(std::nullopt);
@@ -201,7 +202,7 @@ class TestSavePlaylist : public MainWindowTest {
         fake->saveNames.push_back(at(typed));
         save();
 
-        const QString target = at(WithPlaylistExtension(typed));
+        const QString target = at(m3u::WithPlaylistExtension(typed));
         QCOMPARE(fake->messages.size(), asked ? 1 : 0);
         if (asked) {
             const RecordedMessage& question = fake->messages.first();

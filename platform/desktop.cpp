@@ -1,15 +1,11 @@
-// Dispatch of the side effects to the installed desktop, and the real Qt desktop's simple effects.
+// Dispatch of the side effects to the installed desktop, and the effects that need no window.
 #include "platform/desktop.h"
 
 #include "platform/program_facts.h"
-#include "platform/widgets/qt_desktop.h"
 #include "platform/settings_backend.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QUrl>
 
 #include <cstdio>
@@ -24,14 +20,20 @@ namespace platform {
 
 namespace {
 Desktop* g_replacement = nullptr;
-QtDesktop& realDesktop() {
-    static QtDesktop real;
-    return real;
+Desktop* g_program = nullptr;
+SystemDesktop& systemDesktop() {
+    static SystemDesktop system;
+    return system;
 }
 } // namespace
 
-Desktop& desktop() { return g_replacement ? *g_replacement : realDesktop(); }
+Desktop& desktop() {
+    if (g_replacement)
+        return *g_replacement;
+    return g_program ? *g_program : systemDesktop();
+}
 void setDesktop(Desktop* replacement) { g_replacement = replacement; }
+void setProgramDesktop(Desktop* programDesktop) { g_program = programDesktop; }
 
 MsgAnswer MsgBox(QWidget* owner, const QString& text, const QString& title, MsgButtons buttons,
                  MsgAnswer defaultAnswer) {
@@ -41,24 +43,15 @@ void Beep() { desktop().beep(); }
 void EndProgram() { desktop().endProgram(); }
 void OpenWithAssociatedApp(QWidget* owner, const QString& entry) { desktop().openWithAssociatedApp(owner, entry); }
 
-MsgAnswer QtDesktop::messageBox(QWidget* owner, const QString& text, const QString& title, MsgButtons buttons,
-                                MsgAnswer defaultAnswer) {
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, owner);
-    if (buttons == MsgButtons::Ok) {
-        box.setStandardButtons(QMessageBox::Ok);
-        box.setDefaultButton(QMessageBox::Ok);
-        box.exec();
-        return MsgAnswer::Ok;
-    }
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(defaultAnswer == MsgAnswer::No ? QMessageBox::No : QMessageBox::Yes);
-    const int pressed = box.exec();
-    return pressed == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
+MsgAnswer SystemDesktop::messageBox(QWidget*, const QString& text, const QString& title, MsgButtons buttons,
+                                    MsgAnswer defaultAnswer) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+    return buttons == MsgButtons::Ok ? MsgAnswer::Ok : defaultAnswer;
 }
 
-void QtDesktop::beep() { QApplication::beep(); }
+void SystemDesktop::beep() {}
 
-void QtDesktop::endProgram() {
+void SystemDesktop::endProgram() {
     SettingsBackend::instance().sync();
     std::fflush(nullptr);
 #ifdef Q_OS_WIN
@@ -68,7 +61,7 @@ void QtDesktop::endProgram() {
 #endif
 }
 
-void QtDesktop::openWithAssociatedApp(QWidget*, const QString& entry) {
+void SystemDesktop::openWithAssociatedApp(QWidget*, const QString& entry) {
     if (entry.isEmpty())
         return;
     // A relative entry is taken relative to the program's folder, the working directory the
@@ -76,6 +69,18 @@ void QtDesktop::openWithAssociatedApp(QWidget*, const QString& entry) {
     const QString path = QDir::isAbsolutePath(entry) ? entry : QDir(ProgramFolder()).filePath(entry);
     // Cleaned first: "//tmp/a.mp3" would otherwise become a URL of the host "tmp".
     QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::cleanPath(path)));
+}
+
+std::optional<QString> SystemDesktop::saveFileName(QWidget*, const QString&, const QString&) {
+    return std::nullopt;
+}
+
+bool SystemDesktop::pickFont(QWidget*, FontChoice&) {
+    return false;
+}
+
+bool SystemDesktop::pickColour(QWidget*, qint32&) {
+    return false;
 }
 
 } // namespace platform

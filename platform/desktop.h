@@ -1,5 +1,8 @@
-// The program's side effects and modal dialogs, behind one replaceable interface.
-// The real implementation talks to Qt and the desktop; tests install a scripted fake.
+// The program's side effects and modal dialogs, behind one replaceable interface. The effects
+// that need no window (ending the process, opening a file) are here; the message boxes, dialogs
+// and pickers are the widgets' (platform/widgets/qt_desktop.h), installed at start-up. Tests
+// install a scripted fake. `owner` is the window a box or dialog belongs to; callers only pass
+// it on.
 #pragma once
 
 #include <QString>
@@ -48,10 +51,27 @@ public:
     virtual bool pickColour(QWidget* owner, qint32& colour) = 0;
 };
 
-// The desktop in use: the real one unless a test installed another.
+// The effects that need no window, done for real; a question gets its default answer (and its
+// text on stderr), a dialog or picker is cancelled and a beep is silent.
+class SystemDesktop : public Desktop {
+public:
+    MsgAnswer messageBox(QWidget* owner, const QString& text, const QString& title, MsgButtons buttons,
+                         MsgAnswer defaultAnswer) override;
+    void beep() override;
+    void endProgram() override;
+    void openWithAssociatedApp(QWidget* owner, const QString& entry) override;
+    std::optional<QString> saveFileName(QWidget* owner, const QString& filter, const QString& proposedName) override;
+    bool pickFont(QWidget* owner, FontChoice& choice) override;
+    bool pickColour(QWidget* owner, qint32& colour) override;
+};
+
+// The desktop in use: a test's replacement when one is installed, else the program's own.
 Desktop& desktop();
-// Installs a replacement (not owned); nullptr goes back to the real desktop.
+// Installs a replacement (not owned); nullptr goes back to the program's own desktop.
 void setDesktop(Desktop* replacement);
+// The program's own desktop (not owned), installed once at start-up; until then, and with
+// nullptr, a SystemDesktop.
+void setProgramDesktop(Desktop* programDesktop);
 
 // Shorthands for the common calls.
 MsgAnswer MsgBox(QWidget* owner, const QString& text, const QString& title, MsgButtons buttons = MsgButtons::Ok,

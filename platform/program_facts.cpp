@@ -1,6 +1,8 @@
 // Program folder, version, screen size in twips and the single-instance lock.
 #include "platform/program_facts.h"
 
+#include "resources/program.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -47,7 +49,7 @@ QString ProgramFolder() {
 }
 
 Version ProgramVersion() {
-    return {LYSTREL_VERSION_MAJOR, LYSTREL_VERSION_MINOR, LYSTREL_VERSION_PATCH};
+    return {program::kVersionMajor, program::kVersionMinor, program::kVersionPatch};
 }
 
 double PixelsPerTwipX() {

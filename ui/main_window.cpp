@@ -7,6 +7,7 @@
 #include "platform/widgets/window_rules.h"
 #include "ui/list_box.h"
 #include "core/shared.h"
+#include "resources/program.h"
 #include "resources/texts.h"
 #include "ui/show_front.h"
 #include "core/store/store.h"
@@ -46,7 +47,7 @@ QPushButton* makeButton(QWidget* parent, const QString& caption, const Place& at
 
 Main::Main(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(texts::kAppTitle);
-    setWindowIcon(QIcon(QStringLiteral(":/lystrel/icon/lystrel-32.png")));
+    setWindowIcon(QIcon(QLatin1String(program::kIconPath)));
     // Fixed single border: a minimise button, no maximise button, not resizable.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

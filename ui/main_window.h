@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/dropped_files.h"
-#include "platform/events.h"
+#include "ui/window_slot.h"
 #include "core/main_host.h"
 #include "ui/windows/save_confirm_window.h"
 
@@ -111,5 +111,5 @@ class Main : public QMainWindow, public MainHost {
 
     std::unique_ptr<ProgressView> progress_;
     // The save question, loaded while a close asks whether to save the changed list.
-    platform::WindowSlot<saved> saved_{[this] { return loadSaveQuestion(); }};
+    WindowSlot<saved> saved_{[this] { return loadSaveQuestion(); }};
 };

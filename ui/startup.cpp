@@ -3,6 +3,8 @@
 
 #include "platform/appearance.h"
 #include "platform/display_check.h"
+#include "platform/widgets/qt_desktop.h"
+#include "resources/program.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -14,11 +16,12 @@ bool PrepareEnvironment() {
 }
 
 void InstallApplicationDefaults(QApplication& app) {
-    QApplication::setApplicationName(QStringLiteral("Lystrel"));
-    QApplication::setOrganizationName(QStringLiteral("Lystrel"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Lystrel")); // the installed desktop entry
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/lystrel/icon/lystrel-32.png")));
+    QApplication::setApplicationName(QLatin1String(program::kName));
+    QApplication::setOrganizationName(QLatin1String(program::kName));
+    QApplication::setApplicationVersion(QLatin1String(program::kVersion));
+    QGuiApplication::setDesktopFileName(QLatin1String(program::kApplicationId)); // the installed desktop entry
+    QApplication::setWindowIcon(QIcon(QLatin1String(program::kIconPath)));
+    platform::InstallQtDesktop();
     platform::InstallQtJapaneseTranslation(app);
     platform::InstallFontSubstitutions();
 }

@@ -1,6 +1,6 @@
 // Opening an entry with the associated application: the URL that the desktop is handed.
 #include "platform/program_facts.h"
-#include "platform/widgets/qt_desktop.h"
+#include "platform/desktop.h"
 #include "support/test_main.h"
 
 #include <QDesktopServices>
@@ -42,7 +42,7 @@ class TestDesktopOpen : public QObject {
         QFETCH(QString, path);
         UrlRecorder recorder;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
-        platform::QtDesktop().openWithAssociatedApp(nullptr, entry);
+        platform::SystemDesktop().openWithAssociatedApp(nullptr, entry);
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         if (path.isEmpty()) {
             QVERIFY(recorder.urls.isEmpty());

@@ -5,7 +5,7 @@
 #include "platform/file_channel.h"
 #include "support/as_user.h"
 #include "support/test_files.h"
-#include "support/test_main.h"
+#include "support/test_env.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -342,5 +342,5 @@ class TestFileChannel : public QObject {
     }
 };
 
-LYSTREL_TEST_MAIN(TestFileChannel)
+LYSTREL_CORE_TEST_MAIN(TestFileChannel)
 #include "tst_file_channel.moc"

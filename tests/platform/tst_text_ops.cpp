@@ -1,7 +1,7 @@
 // Trim, lower case, the "*" pattern match, and the path forms the importer tells apart.
 #include "platform/paths.h"
 #include "platform/text_ops.h"
-#include "support/test_main.h"
+#include "support/test_env.h"
 
 #include <QTest>
 
@@ -142,5 +142,5 @@ class TestTextOps : public QObject {
     }
 };
 
-LYSTREL_TEST_MAIN(TestTextOps)
+LYSTREL_CORE_TEST_MAIN(TestTextOps)
 #include "tst_text_ops.moc"

@@ -3,19 +3,14 @@
 // settings store pointed at a temporary INI file.
 #pragma once
 
-#include <QString>
-#include <QTest>
+#include "support/test_env.h"
+
+#include <QApplication>
 
 namespace testenv {
 
-// Sets up the private folders and environment; call before the application object exists.
-void PrepareProcess();
 // Installs what the program installs at start-up and points the store at a fresh file.
 void PrepareApplication();
-// The private folder of this test run (HOME).
-QString Home();
-// A fresh, empty settings file for the next test; returns its path.
-QString FreshSettingsFile();
 
 } // namespace testenv
 

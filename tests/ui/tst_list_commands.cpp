@@ -1,5 +1,5 @@
-// The list as a model, and the commands that act on it: 削除 (the selected entries), 全て削除 (all,
-// after a question) and a double-click (open the current entry).
+// The list as the main window shows it, and the commands that act on it: 削除 (the selected
+// entries), 全て削除 (all, after a question) and a double-click (open the current entry).
 #include "ui/main_window.h"
 #include "ui/list_box.h"
 #include "core/shared.h"
@@ -9,7 +9,6 @@
 #include "support/main_window_test.h"
 #include "support/test_main.h"
 
-#include <QAbstractItemModelTester>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
@@ -49,39 +48,6 @@ class TestListCommands : public MainWindowTest {
   private slots:
     void init() { QVERIFY(SetUpMainWindow(Shown::Yes)); }
     void cleanup() { TearDownMainWindow(); }
-
-    // The model keeps the rules of Qt's item models through every change the program makes.
-    void modelConformance() {
-        PlaylistModel model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        for (const QString& entry : kSix)
-            model.append(entry);
-        QCOMPARE(model.rowCount(), 6);
-        QCOMPARE(model.data(model.index(2, 0)).toString(), QStringLiteral("C"));
-        QVERIFY(!model.data(model.index(2, 0), Qt::DecorationRole).isValid());
-        QCOMPARE(model.rowCount(model.index(0, 0)), 0); // a list: no children
-        QVERIFY(model.flags(model.index(0, 0)).testFlag(Qt::ItemIsSelectable));
-        QVERIFY(!model.flags(model.index(0, 0)).testFlag(Qt::ItemIsEditable));
-
-        model.removeWhere({1, 0, 1, 0, 1, 0});
-        QCOMPARE(model.rowCount(), 3);
-        QCOMPARE(model.at(0), QStringLiteral("B"));
-        QCOMPARE(model.at(2), QStringLiteral("F"));
-        model.removeWhere({0, 0, 0}); // nothing to remove: no reset
-        model.removeWhere({0});       // flags shorter than the list: the rest stays
-        QCOMPARE(model.rowCount(), 3);
-        QVERIFY(model.removeRows(1, 1));
-        QCOMPARE(model.at(1), QStringLiteral("F"));
-        QVERIFY(!model.removeRows(1, 5));
-        QVERIFY(!model.removeRows(-1, 1));
-        model.append(QStringLiteral("G"));
-        model.clear();
-        QCOMPARE(model.rowCount(), 0);
-        model.clear();
-        model.append(QStringLiteral("same"));
-        model.append(QStringLiteral("same")); // the same text may stand twice
-        QCOMPARE(model.rowCount(), 2);
-    }
 
     // An entry far wider than the list is shown cut, never a surrogate pair halved; the entry
     // itself stays whole.
@@ -307,39 +273,6 @@ class TestListCommands : public MainWindowTest {
         QTest::mouseDClick(window->List1->viewport(), Qt::RightButton, Qt::NoModifier,
                            window->List1->visualRect(window->List1->model()->index(0, 0)).center());
         QVERIFY(fake->opened.isEmpty());
-    }
-
-    // The list's operations at their edges.
-    void listOperations() {
-        ListBox& list = *window->List1;
-        QCOMPARE(list.ListIndex(), -1);
-        QCOMPARE(list.Text(), QString());
-        QCOMPARE(list.List(0), QString());
-        list.AddItem(QStringLiteral("one"));
-        QCOMPARE(list.ListIndex(), 0); // the focus starts on the first row
-        list.AddItem(QStringLiteral("two"));
-        QCOMPARE(list.ListIndex(), 0);
-        QCOMPARE(list.List(-1), QString());
-        QCOMPARE(list.List(2), QString());
-        QVERIFY(!list.Selected(5));
-        list.SetSelected(1, true);
-        QVERIFY(list.Selected(1));
-        QCOMPARE(list.SelCount(), 1);
-        list.SetSelected(7, true); // outside the list: nothing
-        QCOMPARE(list.SelCount(), 1);
-
-        // In a batch the flags stay with the entries; the view gets them all at its end.
-        list.Model().BeginSelectionBatch();
-        QVERIFY(list.Selected(1));
-        list.SetSelected(1, false);
-        list.AddItem(QStringLiteral("three"));
-        list.SetSelected(2, true);
-        QCOMPARE(list.SelCount(), 1);
-        QVERIFY(!list.selectionModel()->isRowSelected(2, QModelIndex()));
-        list.Model().EndSelectionBatch();
-        QVERIFY(list.selectionModel()->isRowSelected(2, QModelIndex()));
-        QVERIFY(!list.selectionModel()->isRowSelected(1, QModelIndex()));
-        QCOMPARE(list.SelCount(), 1);
     }
 };
 

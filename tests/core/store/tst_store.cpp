@@ -2,9 +2,8 @@
 #include "platform/settings_backend.h"
 #include "core/store/store.h"
 #include "support/test_files.h"
-#include "support/test_main.h"
+#include "support/test_env.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QSettings>
@@ -329,5 +328,5 @@ class TestStore : public QObject {
     }
 };
 
-LYSTREL_TEST_MAIN(TestStore)
+LYSTREL_CORE_TEST_MAIN(TestStore)
 #include "tst_store.moc"

@@ -1,0 +1,42 @@
+# Fails when a source of a library includes a header of a layer it must not reach.
+#
+#   cmake -DLIBRARY=name -DALLOWED="a/|b/" -DFORBIDDEN="c/" -DNO_WIDGETS=ON
+#         -DSOURCES="f1|f2" -DSTAMP=file -P check_includes.cmake
+#
+# Every quoted include ("...") must begin with one of ALLOWED and with none of FORBIDDEN; with
+# NO_WIDGETS no include may name a Qt Widgets header by its module path (<QtWidgets/...>).
+string(REPLACE "|" ";" allowed "${ALLOWED}")
+string(REPLACE "|" ";" forbidden "${FORBIDDEN}")
+string(REPLACE "|" ";" sources "${SOURCES}")
+set(faults)
+foreach(source IN LISTS sources)
+  file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+      set(header ${CMAKE_MATCH_1})
+      set(ok FALSE)
+      foreach(prefix IN LISTS allowed)
+        string(FIND "${header}" "${prefix}" at)
+        if(at EQUAL 0)
+          set(ok TRUE)
+        endif()
+      endforeach()
+      foreach(prefix IN LISTS forbidden)
+        string(FIND "${header}" "${prefix}" at)
+        if(at EQUAL 0)
+          set(ok FALSE)
+        endif()
+      endforeach()
+      if(NOT ok)
+        list(APPEND faults "${source}: ${header}")
+      endif()
+    elseif(NO_WIDGETS AND line MATCHES "QtWidgets")
+      list(APPEND faults "${source}: ${line}")
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "${LIBRARY} may include only ${ALLOWED} (not ${FORBIDDEN}); these reach another layer:\n  ${text}")
+endif()
+file(WRITE ${STAMP} "")

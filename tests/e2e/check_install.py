@@ -3,9 +3,11 @@
 
     check_install.py --build DIR --cmake CMAKE --version X.Y.Z
 
-Runs `cmake --install`, then checks the installed program, the desktop entry (with
-desktop-file-validate), the icons of the hicolor theme and the AppStream metainfo (with
-`appstreamcli validate --no-net`). Exit status 0 pass, 1 fail, 77 skipped (tools missing).
+Runs `cmake --install` into a prefix whose name has a space, then checks the installed program,
+the desktop entry (with desktop-file-validate; its command starts the installed program by its
+absolute path, with the prefix's bin folder not on PATH), the icons of the hicolor theme and the
+AppStream metainfo (with `appstreamcli validate --no-net`). Exit status 0 pass, 1 fail, 77
+skipped (tools missing).
 """
 
 import argparse
@@ -55,7 +57,7 @@ def png_facts(path):
     return facts
 
 
-def check_desktop_entry(path):
+def check_desktop_entry(path, program):
     done = run(["desktop-file-validate", path])
     report = (done.stdout + done.stderr).strip()
     expect(done.returncode == 0 and "error:" not in report and "warning:" not in report,
@@ -71,8 +73,12 @@ def check_desktop_entry(path):
         value = d.get(key, "")
         expect(any(ord(c) > 0x3000 for c in value), "%s is not Japanese: %r" % (key, value))
     expect(d.get("Categories") == "AudioVideo;Audio;", "Categories is %r" % d.get("Categories"))
-    # The program takes no command line: no field codes such as %F.
-    expect(d.get("Exec") == "lystrel", "Exec is %r" % d.get("Exec"))
+    # The installed program by its absolute path, so that the entry starts it whatever PATH
+    # holds; it takes no command line: no field codes such as %F. String values escape "\\".
+    exec_value = d.get("Exec", "").replace("\\\\", "\\")
+    expect(exec_arguments(exec_value) == [program], "Exec is %r, the program is %r" % (d.get("Exec"), program))
+    expect(d.get("TryExec", "").replace("\\\\", "\\") == program, "TryExec is %r" % d.get("TryExec"))
+    check_program(exec_arguments(exec_value))
     expect(d.get("Icon") == APP_ID, "Icon is %r" % d.get("Icon"))
     return d
 
@@ -88,11 +94,42 @@ def check_metainfo(path, version):
     expect(releases[:1] == [version], "metainfo releases %s, the project is %s" % (releases, version))
 
 
-def check_program(path):
-    expect(os.access(path, os.X_OK), "%s is not executable" % path)
-    # The installed program runs: without a display it says so in one line and ends with 1.
+def exec_arguments(exec_value):
+    """The arguments of a desktop entry's Exec value, as the desktop entry specification reads
+    them: double-quoted arguments with \\", \\`, \\$ and \\\\ escaped inside; %% is a percent sign."""
+    arguments, current, quoted, i, started = [], "", False, 0, False
+    while i < len(exec_value):
+        c = exec_value[i]
+        if quoted and c == "\\" and i + 1 < len(exec_value) and exec_value[i + 1] in '"`$\\':
+            current += exec_value[i + 1]
+            i += 2
+            continue
+        if c == '"':
+            quoted, started = not quoted, True
+        elif c == " " and not quoted:
+            if started:
+                arguments.append(current)
+            current, started = "", False
+        elif c == "%":
+            expect(exec_value[i + 1:i + 2] == "%", "Exec has a field code: %r" % exec_value)
+            current, started = current + "%", True
+            i += 1
+        else:
+            current, started = current + c, True
+        i += 1
+    expect(not quoted, "Exec has an unclosed quote: %r" % exec_value)
+    if started:
+        arguments.append(current)
+    return arguments
+
+
+def check_program(argv):
+    """The installed program runs from `argv` with the prefix's bin folder not on PATH: without a
+    display it says so in one line and ends with 1."""
+    expect(os.access(argv[0], os.X_OK), "%s is not executable" % argv[0])
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-    done = run([path], env=env)
+    env["PATH"] = "/usr/bin:/bin"
+    done = run(argv, env=env)
     lines = [l for l in done.stderr.splitlines() if l.strip()]
     expect(done.returncode == 1 and len(lines) == 1,
            "the installed program without a display: status %d, messages %r" % (done.returncode, lines))
@@ -114,7 +151,8 @@ def main():
         print("FAIL install_check:", message)
         return 1
 
-    prefix = tempfile.mkdtemp(prefix="lystrel-install-")
+    # A space in the prefix: the entry's command must quote the program's path.
+    prefix = tempfile.mkdtemp(prefix="lystrel install ")
     try:
         done = run([options.cmake, "--install", options.build, "--prefix", prefix])
         expect(done.returncode == 0, "cmake --install failed:\n%s%s" % (done.stdout, done.stderr))
@@ -122,8 +160,9 @@ def main():
                            for base, _, names in os.walk(prefix) for name in names)
         print("installed:\n  " + "\n  ".join(installed))
 
-        check_program(os.path.join(prefix, "bin", "lystrel"))
-        check_desktop_entry(os.path.join(prefix, "share", "applications", APP_ID + ".desktop"))
+        program = os.path.join(prefix, "bin", "lystrel")
+        check_program([program])
+        check_desktop_entry(os.path.join(prefix, "share", "applications", APP_ID + ".desktop"), program)
         for size in (32, 64, 128):
             path = os.path.join(prefix, "share", "icons", "hicolor", "%dx%d" % (size, size), "apps",
                                 APP_ID + ".png")

@@ -107,7 +107,8 @@ SettingsBackend::FileStamp stampOf(const QString& path, const QByteArray& bytes)
 bool hasNativeEngine(const QFileSystemWatcher& watcher) {
     const QObjectList children = watcher.children();
     for (const QObject* child : children)
-        if (child->inherits("QFileSystemWatcherEngine") && !child->inherits("QPollingFileSystemWatcherEngine"))
+        if (child->inherits("QFileSystemWatcherEngine") &&
+            !child->inherits("QPollingFileSystemWatcherEngine"))
             return true;
     return false;
 }
@@ -278,7 +279,8 @@ void SettingsBackend::refresh(bool force) {
     bool written = fileWritten_;
     fileWritten_ = false;
     FileStamp now = look();
-    written = written && fileWatched_ && now.exists && now.device == watchedDevice_ && now.inode == watchedInode_;
+    written =
+        written && fileWatched_ && now.exists && now.device == watchedDevice_ && now.inode == watchedInode_;
     if (watcher_ && watchFor(now))
         now = look(); // a change made before the watches took hold
     else if (!watcher_)

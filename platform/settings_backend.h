@@ -23,11 +23,11 @@ namespace platform {
 // the file and parses it again (with QSettings' own INI reader) when it is another version, or
 // when the watched file itself was written. Where no watcher can be had (no application object,
 // no event loop in this thread, the watcher refused the path or has no native engine) every
-// read stat()s the file instead, so a change is seen by the next read at once. Writes are kept in memory and reach the file at the next flush (queued right after
-// the write, and at sync()): the new value is set in the file's current text, so keys changed on
-// disk meanwhile are kept, and the whole text is written through a checked save that either puts
-// every byte on disk or leaves the old file as it was. A write that cannot reach the disk stays
-// in memory; later reads see it and the next flush tries again.
+// read stat()s the file instead, so a change is seen by the next read at once. Writes are kept in memory and
+// reach the file at the next flush (queued right after the write, and at sync()): the new value is set in the
+// file's current text, so keys changed on disk meanwhile are kept, and the whole text is written through a
+// checked save that either puts every byte on disk or leaves the old file as it was. A write that cannot
+// reach the disk stays in memory; later reads see it and the next flush tries again.
 class SettingsBackend {
   public:
     static SettingsBackend& instance();
@@ -90,14 +90,14 @@ class SettingsBackend {
     QVariant lookUp(const QString& key);
 
     bool opened_ = false;
-    QString iniPath_;       // as useFile() gave it; empty for the user's store
-    QString path_;          // the file the store reads and writes
-    QByteArray pathBytes_;  // path_ as the file system names it
+    QString iniPath_;      // as useFile() gave it; empty for the user's store
+    QString path_;         // the file the store reads and writes
+    QByteArray pathBytes_; // path_ as the file system names it
     bool parsed_ = false;
     FileStamp stamp_;
     QHash<QString, FileStamp> readerSaw_; // file -> the version QSettings last read from it
-    QHash<QString, QVariant> onDisk_; // "Propaty/Key" -> value, as last parsed or written
-    QHash<QString, QString> fullKeys_; // "Key" -> "Propaty/Key", made once per key
+    QHash<QString, QVariant> onDisk_;     // "Propaty/Key" -> value, as last parsed or written
+    QHash<QString, QString> fullKeys_;    // "Key" -> "Propaty/Key", made once per key
 
     // The watcher (owned by the application object, so it never outlives the event loop), what
     // it watches, and what it reported since the last look at the file.

@@ -14,7 +14,9 @@ namespace settings {
 
 namespace {
 
-platform::SettingsBackend& backend() { return platform::SettingsBackend::instance(); }
+platform::SettingsBackend& backend() {
+    return platform::SettingsBackend::instance();
+}
 
 // A key's name and its reader's default as the backend takes them, made once per key: a drop
 // reads the extension list once per dropped path. The keys are the table's constants, so an
@@ -69,7 +71,9 @@ bool roundToInt16(double value, int& out) {
 
 } // namespace
 
-QString ColourText(qint32 colour) { return QString::number(colour); }
+QString ColourText(qint32 colour) {
+    return QString::number(colour);
+}
 
 qint32 ColourFromText(const QString& text, qint32 fallback) {
     bool ok = false;
@@ -98,7 +102,9 @@ float SizeFromText(const QString& text, float fallback) {
     return value;
 }
 
-QString TruthText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+QString TruthText(bool value) {
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
 
 bool NumberFromText(const QString& text, double& out) {
     const std::string bytes = text.toStdString();
@@ -123,7 +129,9 @@ bool TruthFromText(const QString& text, bool fallback) {
     return fallback;
 }
 
-QString IntegerText(int value) { return QString::number(value); }
+QString IntegerText(int value) {
+    return QString::number(value);
+}
 
 qint32 Read(const ColourKey& k) {
     return ColourFromText(readText(k, k.fallback, [&] { return ColourText(k.fallback); }), k.fallback);
@@ -160,10 +168,20 @@ double ReadAsDouble(const IntegerKey& k) {
     return double(k.fallback);
 }
 
-void Write(const ColourKey& k, qint32 value) { backend().write(keyName(k.name), ColourText(value)); }
-void Write(const SizeKey& k, float value) { backend().write(keyName(k.name), SizeText(value)); }
-void Write(const TruthKey& k, bool value) { backend().write(keyName(k.name), TruthText(value)); }
-void Write(const TextKey& k, const QString& value) { backend().write(keyName(k.name), value); }
-void Write(const IntegerKey& k, int value) { backend().write(keyName(k.name), IntegerText(value)); }
+void Write(const ColourKey& k, qint32 value) {
+    backend().write(keyName(k.name), ColourText(value));
+}
+void Write(const SizeKey& k, float value) {
+    backend().write(keyName(k.name), SizeText(value));
+}
+void Write(const TruthKey& k, bool value) {
+    backend().write(keyName(k.name), TruthText(value));
+}
+void Write(const TextKey& k, const QString& value) {
+    backend().write(keyName(k.name), value);
+}
+void Write(const IntegerKey& k, int value) {
+    backend().write(keyName(k.name), IntegerText(value));
+}
 
 } // namespace settings

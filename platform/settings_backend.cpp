@@ -167,11 +167,13 @@ void SettingsBackend::open() {
 void SettingsBackend::startWatching() {
     stopWatching();
     // The watcher's reports come through the event loop of the application's thread: without
-    // one, nothing would ever be reported.
+    // one, nothing would ever be reported. A store opened before the application object was
+    // made tries again once it is there.
     QCoreApplication* app = QCoreApplication::instance();
     if (!watcherAllowed_ || !app || QThread::currentThread() != app->thread() ||
         !QAbstractEventDispatcher::instance())
         return;
+    watchTried_ = true;
     auto* watcher = new QFileSystemWatcher(app);
     if (!hasNativeEngine(*watcher)) {
         delete watcher;
@@ -273,6 +275,8 @@ void SettingsBackend::refresh(bool force) {
     if (parsed_ && !force && !changeReported_ && watching_ && watcher_)
         return; // the watcher reported nothing: the file is as last read
     changeReported_ = false;
+    if (!watcher_ && !watchTried_)
+        startWatching();
     // Written in place by someone else: parsed again even where the stamp cannot tell (the same
     // size within the file system's clock tick), but only while the watch is on this very file
     // (the store's own save replaces it by another file, whose stamp the save recorded).
@@ -325,9 +329,11 @@ const QString& SettingsBackend::fullKey(const QString& key) {
 QVariant SettingsBackend::lookUp(const QString& key) {
     if (registry_)
         return registry_->value(fullKey(key));
-    const auto pending = pending_.constFind(key);
-    if (pending != pending_.constEnd())
-        return *pending;
+    if (!pending_.isEmpty()) {
+        const auto pending = pending_.constFind(key);
+        if (pending != pending_.constEnd())
+            return *pending;
+    }
     return onDisk_.value(fullKey(key));
 }
 
@@ -421,6 +427,7 @@ bool SettingsBackend::sync() {
 void SettingsBackend::useFile(const QString& iniPath) {
     sync();
     stopWatching();
+    watchTried_ = false;
     registry_.reset();
     pending_.clear();
     onDisk_.clear();

@@ -103,6 +103,7 @@ class SettingsBackend {
     // it watches, and what it reported since the last look at the file.
     QPointer<QFileSystemWatcher> watcher_;
     bool watcherAllowed_ = true;
+    bool watchTried_ = false;     // a watcher was made (or refused) for this file
     bool watching_ = false;       // the file (or its absence) is covered: reads may skip the look
     bool changeReported_ = false; // something in the folder or the file changed
     bool fileWritten_ = false;    // the watched file itself changed (written in place, attributes)

@@ -55,7 +55,8 @@ bool ImportPlaylist(const QString& path, PlaylistModel& list, ProgressView& prog
     const QString folder = m3u::PlaylistFolder(path);
 
     // Reading pass. ImportCancelled is looked at before each line is read.
-    for (;;) {
+    bool extended = false; // "#EXTM3U" first: relative lines may be percent-encoded
+    for (bool first = true;; first = false) {
         if (ImportCancelled == kTrue)
             break;
         if (list.ListCount() >= kMaxListEntries)
@@ -63,8 +64,10 @@ bool ImportPlaylist(const QString& path, PlaylistModel& list, ProgressView& prog
         if (!channel.LineInput(line))
             throw ImportFailure("read past the end of the playlist");
         line = platform::TrimSpaces(line);
+        if (first)
+            extended = m3u::IsExtendedHeader(line);
         if (!m3u::IsComment(line)) {
-            const std::optional<QString> entry = m3u::EntryOfLine(line, folder);
+            const std::optional<QString> entry = m3u::EntryOfLine(line, folder, extended);
             if (entry) { // events pumped once before each entry, so that 中止 is seen
                 PumpEvents();
                 appendSelected(list, *entry);

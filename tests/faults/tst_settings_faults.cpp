@@ -6,6 +6,7 @@
 #include "ui/title_strip.h"
 #include "platform/settings_backend.h"
 #include "platform/widgets/topmost.h"
+#include "core/event_pump.h"
 #include "ui/list_box.h"
 #include "core/shared.h"
 #include "ui/windows/settings_window.h"
@@ -16,7 +17,7 @@
 #include "support/test_main.h"
 
 #include <QCheckBox>
-#include <QDateTime>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -309,13 +310,13 @@ class TestSettingsFaults : public QObject {
         window->List1_OLEDragDrop({song});
         QCOMPARE(window->List1->ListCount(), 0);
 
+        // Rewritten in place, the same size. The store's watcher reports it through the event
+        // loop, which runs before a drop comes; here only the drop's own pump runs it.
         QVERIFY(testfiles::WriteAll(ini, "[Propaty]\nExText=\"ogg \"\n"));
-        {
-            QFile file(ini);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(
-                file.setFileTime(QDateTime::currentDateTime().addSecs(2), QFileDevice::FileModificationTime));
-        }
+        QElapsedTimer pumping;
+        pumping.start();
+        while (pumping.elapsed() < 20)
+            PumpEvents();
         window->List1_OLEDragDrop({song});
         QCOMPARE(window->List1->ListCount(), 1);
         Form2* form = openSettings(*window);

@@ -76,7 +76,8 @@ class TestM3uFormat : public QObject {
         QFETCH(bool, names);
         QFETCH(QString, entry);
         QVERIFY(!m3u::IsComment(line));
-        const std::optional<QString> got = m3u::EntryOfLine(line, m3u::PlaylistFolder(QStringLiteral("/lists/x.m3u")));
+        const QString folder = m3u::PlaylistFolder(QStringLiteral("/lists/x.m3u"));
+        const std::optional<QString> got = m3u::EntryOfLine(line, folder, false);
         QCOMPARE(got.has_value(), names);
         if (names)
             QCOMPARE(*got, entry);

@@ -5,27 +5,17 @@
 #include "ui/windows/settings_window.h"
 #include "ui/windows/about_window.h"
 
-#include <QPointer>
-
-namespace {
-
-// The open secondary windows; each clears itself when its window unloads.
-QPointer<Form2> g_settingsWindow;
-QPointer<frmAbout> g_aboutWindow;
-
-} // namespace
-
 void Main::propaty_Click() {
     // Showing a window that is already loaded only brings it to the front.
-    if (g_settingsWindow)
-        platform::BringToFront(g_settingsWindow);
+    if (Form2* loaded = settings_.ifLoaded())
+        platform::BringToFront(loaded);
     else
-        g_settingsWindow = Form2::Load(*this);
+        settings_.get();
 }
 
 void Main::ver_Click() {
-    if (g_aboutWindow)
-        platform::BringToFront(g_aboutWindow);
+    if (frmAbout* loaded = about_.ifLoaded())
+        platform::BringToFront(loaded);
     else
-        g_aboutWindow = frmAbout::Load(*this);
+        about_.get();
 }

@@ -29,12 +29,6 @@ std::optional<QString> Main::Create_File() {
     return WriteSendFile(List1->Model(), this);
 }
 
-std::unique_ptr<saved> Main::loadSaveQuestion() {
-    auto window = std::make_unique<saved>(*this, *this, [this] { saved_.unload(); });
-    window->Form_Load();
-    return window;
-}
-
 void Main::Form_Unload(qint16& Cancel) {
     // The appearance, each from the control as it stands now; the list's bold is never written.
     using namespace settings;

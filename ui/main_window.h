@@ -5,7 +5,9 @@
 #include "platform/dropped_files.h"
 #include "ui/window_slot.h"
 #include "core/main_host.h"
+#include "ui/windows/about_window.h"
 #include "ui/windows/save_confirm_window.h"
+#include "ui/windows/settings_window.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -92,8 +94,6 @@ class Main : public QMainWindow, public MainHost {
 
   private:
     void buildLayout();
-    // Builds the save question and runs its load.
-    std::unique_ptr<saved> loadSaveQuestion();
 
     // The file name of a current entry whose name is longer than the walk pumps for: found once
     // by a search from the end, then kept while the same entry stays current, so that an idle
@@ -110,6 +110,9 @@ class Main : public QMainWindow, public MainHost {
     int shownCount_ = -1;
 
     std::unique_ptr<ProgressView> progress_;
+    // The secondary windows, each loaded on first use and destroyed when it unloads itself.
+    WindowSlot<Form2> settings_{[this] { return Form2::Load(*this, [this] { settings_.unload(); }); }};
+    WindowSlot<frmAbout> about_{[this] { return frmAbout::Load(*this, [this] { about_.unload(); }); }};
     // The save question, loaded while a close asks whether to save the changed list.
-    WindowSlot<saved> saved_{[this] { return loadSaveQuestion(); }};
+    WindowSlot<saved> saved_{[this] { return saved::Load(*this, *this, [this] { saved_.unload(); }); }};
 };

@@ -65,7 +65,8 @@ class TestSettingsFaults : public QObject {
     }
     // Opens the settings window, looks at it and leaves it with Cancel.
     Form2* openSettings(Main& window) {
-        Form2* form = Form2::Load(window);
+        window.propaty_Click();
+        Form2* form = window.findChild<Form2*>();
         if (form && form->grab().isNull())
             return nullptr;
         return form;

@@ -53,15 +53,16 @@ void fitToText(QLabel* label) {
 
 } // namespace
 
-frmAbout* frmAbout::Load(QWidget& mainWindow) {
-    auto* window = new frmAbout(mainWindow); // owned by the main window until it unloads itself
+std::unique_ptr<frmAbout> frmAbout::Load(QWidget& mainWindow, std::function<void()> unload) {
+    std::unique_ptr<frmAbout> window(new frmAbout(mainWindow, std::move(unload)));
     window->Form_Load();
-    platform::BringToFront(window);
+    platform::BringToFront(window.get());
     window->cmdOK->setFocus();
     return window;
 }
 
-frmAbout::frmAbout(QWidget& mainWindow) : QDialog(&mainWindow), main_(mainWindow) {
+frmAbout::frmAbout(QWidget& mainWindow, std::function<void()> unload)
+    : QDialog(&mainWindow), main_(mainWindow), unload_(std::move(unload)) {
     // Fixed dialog border without minimise and maximise buttons; a dialog of the main window,
     // so it has no taskbar entry of its own.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -155,5 +156,6 @@ void frmAbout::Unload() {
         return;
     unloading_ = true;
     hide();
-    delete this; // synchronously, so that the next opening loads a fresh window
+    const std::function<void()> unload = unload_; // destroys this window
+    unload();
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
+#include <memory>
 
 class QGroupBox;
 class QLabel;
@@ -14,8 +16,8 @@ class frmAbout final : public QDialog {
   public:
     // Creates the window and runs its load: placed beside the main window, shown, the title and
     // the version read afresh. It stays until it unloads itself (OK, Enter, Esc or the close
-    // box), which destroys it.
-    static frmAbout* Load(QWidget& mainWindow);
+    // box) by calling `unload`, which destroys it at once (its window slot does that).
+    static std::unique_ptr<frmAbout> Load(QWidget& mainWindow, std::function<void()> unload);
     ~frmAbout() override;
 
     // The controls, by their names.
@@ -47,10 +49,11 @@ class frmAbout final : public QDialog {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    explicit frmAbout(QWidget& mainWindow);
+    frmAbout(QWidget& mainWindow, std::function<void()> unload);
     void buildLayout();
     void Unload();
 
     QWidget& main_;
+    std::function<void()> unload_;
     bool unloading_ = false;
 };

@@ -141,16 +141,11 @@ void Form3::closeEvent(QCloseEvent* event) {
 
 // ---- the progress view -----------------------------------------------------------------------
 
-ProgressWindowHost::ProgressWindowHost(QWidget& mainWindow) : main_(mainWindow) {}
+ProgressWindowHost::ProgressWindowHost(QWidget& mainWindow)
+    : window_([&mainWindow] { return std::make_unique<Form3>(mainWindow); }) {}
 
 ProgressWindowHost::~ProgressWindowHost() {
     Unload();
-}
-
-Form3& ProgressWindowHost::form() {
-    if (!window_)
-        window_ = new Form3(main_);
-    return *window_;
 }
 
 void ProgressWindowHost::Reset() {
@@ -165,7 +160,8 @@ void ProgressWindowHost::Show() {
 }
 
 float ProgressWindowHost::Value() const {
-    return window_ ? window_->ProgBar->Value() : 0.0f;
+    const Form3* window = window_.ifLoaded();
+    return window ? window->ProgBar->Value() : 0.0f;
 }
 
 void ProgressWindowHost::SetValue(float value) {
@@ -183,9 +179,7 @@ void ProgressWindowHost::SetPercText(const QString& text) {
 }
 
 void ProgressWindowHost::Unload() {
-    // Destroyed at once: pumped events never run deferred deletes.
-    delete window_.data();
-    window_ = nullptr;
+    window_.unload();
 }
 
 std::unique_ptr<ProgressView> MakeProgressWindowHost(QWidget* mainWindow) {

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "core/main_host.h"
+#include "ui/window_slot.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QProgressBar>
 #include <QWidget>
 #include <memory>
@@ -69,7 +69,8 @@ class Form3 final : public QWidget {
     bool drawingDeferred_ = false;
 };
 
-// The progress view over Form3: loads the window on first use, unloads (destroys) it on Unload.
+// The progress view over Form3: its window slot loads the window on first use and destroys it
+// on Unload.
 class ProgressWindowHost final : public ProgressView {
   public:
     explicit ProgressWindowHost(QWidget& mainWindow);
@@ -84,12 +85,12 @@ class ProgressWindowHost final : public ProgressView {
     void Unload() override;
 
     // The window when it is loaded, else nullptr (tests, the benchmark).
-    Form3* Window() const { return window_.data(); }
+    Form3* Window() const { return window_.ifLoaded(); }
 
   private:
-    Form3& form();
-    QWidget& main_;
-    QPointer<Form3> window_; // a child of the main window, so it never outlives it
+    Form3& form() { return *window_.get(); }
+    // A child of the main window; the main window owns this view, so it never outlives it.
+    WindowSlot<Form3> window_;
 };
 
 // The progress view the main window owns.

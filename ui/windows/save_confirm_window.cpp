@@ -37,6 +37,12 @@ QPushButton* makeButton(QWidget* parent, const QString& caption, const Place& at
 
 } // namespace
 
+std::unique_ptr<saved> saved::Load(QWidget& mainWindow, MainHost& host, std::function<void()> unload) {
+    std::unique_ptr<saved> window(new saved(mainWindow, host, std::move(unload)));
+    window->Form_Load();
+    return window;
+}
+
 saved::saved(QWidget& mainWindow, MainHost& host, std::function<void()> unload)
     : QDialog(&mainWindow), main_(mainWindow), host_(host), unload_(std::move(unload)) {
     // Fixed tool-window border: a small caption with only the close box, no taskbar entry.

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 class MainHost;
 class QLabel;
@@ -13,9 +14,10 @@ class QPushButton;
 class saved final : public QDialog {
     Q_OBJECT
   public:
-    // `unload` destroys this window at once (whoever holds it does that); the buttons call it.
-    // `host` is the main window's list and busy state, which "はい" saves.
-    saved(QWidget& mainWindow, MainHost& host, std::function<void()> unload);
+    // Creates the window and runs its load. `host` is the main window's list and busy state,
+    // which "はい" saves. The buttons and the close box unload the window by calling `unload`,
+    // which destroys it at once (its window slot does that).
+    static std::unique_ptr<saved> Load(QWidget& mainWindow, MainHost& host, std::function<void()> unload);
     ~saved() override;
 
     // The controls, by their names.
@@ -44,6 +46,7 @@ class saved final : public QDialog {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    saved(QWidget& mainWindow, MainHost& host, std::function<void()> unload);
     void buildLayout();
 
     QWidget& main_;

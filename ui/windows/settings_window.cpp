@@ -77,15 +77,16 @@ class ExtensionBox final : public QPlainTextEdit {
 
 } // namespace
 
-Form2* Form2::Load(Main& main) {
-    auto* window = new Form2(main); // owned by the main window until it unloads itself
+std::unique_ptr<Form2> Form2::Load(Main& main, std::function<void()> unload) {
+    std::unique_ptr<Form2> window(new Form2(main, std::move(unload)));
     window->Form_Load();
-    platform::BringToFront(window);
+    platform::BringToFront(window.get());
     window->Command1->setFocus();
     return window;
 }
 
-Form2::Form2(Main& main) : QDialog(&main), main_(main) {
+Form2::Form2(Main& main, std::function<void()> unload)
+    : QDialog(&main), main_(main), unload_(std::move(unload)) {
     setWindowTitle(texts::kSettingsCaption);
     // Fixed dialog border: no minimise or maximise button; a dialog of the main window, so it
     // has no taskbar entry of its own.
@@ -265,5 +266,6 @@ void Form2::Unload() {
         return;
     unloading_ = true;
     hide();
-    delete this; // synchronously, so that the next opening loads a fresh window
+    const std::function<void()> unload = unload_; // destroys this window
+    unload();
 }

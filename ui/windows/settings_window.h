@@ -5,6 +5,8 @@
 #include "platform/desktop.h"
 
 #include <QDialog>
+#include <functional>
+#include <memory>
 
 class QCheckBox;
 class QGroupBox;
@@ -18,9 +20,10 @@ class Form2 final : public QDialog {
     Q_OBJECT
   public:
     // Creates the window with its design values and runs its load: placed beside the main
-    // window, shown, and filled from the settings store. It stays until it unloads itself
-    // (OK, Cancel or the close box), which destroys it.
-    static Form2* Load(Main& main);
+    // window, shown, and filled from the settings store. It stays until it unloads itself (OK,
+    // Cancel or the close box) by calling `unload`, which destroys it at once (its window slot
+    // does that).
+    static std::unique_ptr<Form2> Load(Main& main, std::function<void()> unload);
     ~Form2() override;
 
     // The controls, by their names.
@@ -65,10 +68,11 @@ class Form2 final : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    explicit Form2(Main& main);
+    Form2(Main& main, std::function<void()> unload);
     void buildLayout();
     void Unload();
 
     Main& main_;
+    std::function<void()> unload_;
     bool unloading_ = false;
 };

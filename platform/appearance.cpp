@@ -1,5 +1,7 @@
 #include "platform/appearance.h"
 
+#include "resources/texts.h"
+
 #include <QCoreApplication>
 #include <QFont>
 #include <QLibraryInfo>
@@ -62,9 +64,9 @@ qint32 ColourReference(const QColor& colour) {
 }
 
 void InstallFontSubstitutions() {
-    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
+    QFont::insertSubstitutions(QString::fromUtf16(texts::kPGothicFont),
                                {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
-    QFont::insertSubstitutions(QStringLiteral("HG丸ｺﾞｼｯｸM-PRO"),
+    QFont::insertSubstitutions(QString::fromUtf16(texts::kMaruGothicFont),
                                {QStringLiteral("MotoyaLMaru"), QStringLiteral("IPAPGothic")});
 }
 

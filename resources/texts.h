@@ -5,6 +5,11 @@
 
 namespace texts {
 
+// The Japanese Windows fonts the windows and the stored appearance name (platform/appearance.h
+// maps them to fonts that Debian ships).
+inline constexpr char16_t kPGothicFont[] = u"ＭＳ Ｐゴシック";
+inline constexpr char16_t kMaruGothicFont[] = u"HG丸ｺﾞｼｯｸM-PRO";
+
 // Main window
 inline const QString kAppTitle = QStringLiteral("Lystrel");
 inline const QString kAppTitleModified = QStringLiteral("Lystrel *");

@@ -76,7 +76,7 @@ void Main::buildLayout() {
     List1 = new ListBox(client);
     place(List1, kList1);
     List1->setToolTip(texts::kListTooltip);
-    List1->SetFontName(QStringLiteral("ＭＳ Ｐゴシック"));
+    List1->SetFontName(QString::fromUtf16(texts::kPGothicFont));
     List1->SetFontSize(11.25f);
 
     Save_playlist = makeButton(client, texts::kSaveButton, kSavePlaylist);

@@ -2,6 +2,8 @@
 // window is covered and repainted. Positions are in twips.
 #pragma once
 
+#include "resources/texts.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPixmap>
@@ -86,7 +88,7 @@ class TitleStrip : public QWidget {
     double currentY_ = 0.0;
     std::vector<Printed> printed_;
 
-    QString fontName_ = QStringLiteral("HG丸ｺﾞｼｯｸM-PRO");
+    QString fontName_ = QString::fromUtf16(texts::kMaruGothicFont);
     float fontSize_ = 15.75f;
     bool bold_ = false;
     bool italic_ = false;

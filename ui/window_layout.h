@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/program_facts.h"
+#include "resources/texts.h"
 
 #include <QFont>
 #include <QString>
@@ -22,7 +23,7 @@ template <class Control> Control* place(Control* control, const Place& at) {
 
 // `base` in the windows' Japanese font, at `points`.
 inline QFont japaneseFont(QFont base, double points) {
-    base.setFamily(QStringLiteral("ＭＳ Ｐゴシック"));
+    base.setFamily(QString::fromUtf16(texts::kPGothicFont));
     base.setPointSizeF(points);
     return base;
 }

@@ -3,6 +3,8 @@
 // does not convert gives the reader's default.
 #pragma once
 
+#include "resources/texts.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -28,7 +30,7 @@ struct IntegerKey { const char* name; int fallback; };
 
 namespace key {
 inline constexpr ColourKey ListBGColor{"ListBGColor", qint32(0x80000009u)};
-inline constexpr TextKey ListFont{"ListFont", u"ＭＳ Ｐゴシック"};
+inline constexpr TextKey ListFont{"ListFont", texts::kPGothicFont};
 inline constexpr SizeKey ListFontSize{"ListFontSize", 11.0f};
 inline constexpr ColourKey ListFontColor{"ListFontColor", qint32(0x80000007u)};
 inline constexpr TruthKey ListFontBold{"ListFontBold", false};
@@ -36,7 +38,7 @@ inline constexpr TruthKey ListFontItalic{"ListFontItalic", false};
 inline constexpr SizeKey PicFontSize{"PicFontSize", 16.0f};
 inline constexpr ColourKey PicFontColor{"PicFontColor", qint32(0x80000007u)};
 inline constexpr ColourKey PicBGColor{"PicBGColor", qint32(0x80000009u)};
-inline constexpr TextKey PicFont{"PicFont", u"ＭＳ Ｐゴシック"};
+inline constexpr TextKey PicFont{"PicFont", texts::kPGothicFont};
 inline constexpr TruthKey PicFontBold{"PicFontBold", false};
 inline constexpr TruthKey PicFontItalic{"PicFontItalic", false};
 inline constexpr IntegerKey DelDir{"DelDir", 0};

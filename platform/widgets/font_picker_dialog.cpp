@@ -49,7 +49,8 @@ const NamedColour kTextColours[] = {
 };
 
 // The Japanese Windows families the settings may name; offered where a substitute is installed.
-const QString kSubstitutedFamilies[] = {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("HG丸ｺﾞｼｯｸM-PRO")};
+const QString kSubstitutedFamilies[] = {QString::fromUtf16(texts::kPGothicFont),
+                                        QString::fromUtf16(texts::kMaruGothicFont)};
 
 enum StyleRow { kRegular = 0, kItalic = 1, kBold = 2, kBoldItalic = 3 };
 

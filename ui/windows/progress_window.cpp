@@ -17,6 +17,7 @@
 
 namespace {
 
+using windowlayout::japaneseFont;
 using windowlayout::Place;
 using windowlayout::place;
 
@@ -91,10 +92,7 @@ void Form3::buildLayout() {
 
     perc = place(new QLabel(this), kPerc);
     perc->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    QFont percFont = perc->font();
-    percFont.setFamily(QStringLiteral("ＭＳ Ｐゴシック"));
-    percFont.setPointSizeF(11.25);
-    perc->setFont(percFont);
+    perc->setFont(japaneseFont(perc->font(), 11.25));
 
     Canbtm = place(new QPushButton(texts::kAbortButton, this), kCanbtm);
     Canbtm->setAutoDefault(true); // Enter presses it when it has the focus

@@ -55,8 +55,13 @@ std::optional<QString> FakeDesktop::saveFileName(QWidget*, const QString& filter
         onSaveDialog();
     if (saveNames.empty())
         return std::nullopt;
-    std::optional<QString> name = saveNames.front();
+    // The name is taken out as a QString: a copy of the optional made GCC warn of a member
+    // that may be used uninitialized.
+    const bool cancelled = !saveNames.front().has_value();
+    const QString name = cancelled ? QString() : *saveNames.front();
     saveNames.pop_front();
+    if (cancelled)
+        return std::nullopt;
     return name;
 }
 

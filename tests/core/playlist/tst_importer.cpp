@@ -25,13 +25,19 @@
 
 namespace {
 
-// The real playlists in the project's shared fixtures, beside the repository.
+// The real playlists in the project's shared fixtures, beside the repository: the folder the
+// build names (LYSTREL_REAL_FIXTURES in tests/CMakeLists.txt), or the one the environment
+// variable of that name gives.
 QString realFixture(const QString& name) {
     const QString fromEnv = qEnvironmentVariable("LYSTREL_REAL_FIXTURES");
-    const QString folder = fromEnv.isEmpty() ? QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
-                                                   QStringLiteral("/../../../shared/fixtures/real")
-                                             : fromEnv;
+    const QString folder = fromEnv.isEmpty() ? QStringLiteral(LYSTREL_REAL_FIXTURES) : fromEnv;
     return QDir(folder).filePath(name);
+}
+
+// Running in CI (CI set, and not to "false" or "0"), where a missing fixture is a failure.
+bool inContinuousIntegration() {
+    const QByteArray ci = qgetenv("CI");
+    return !ci.isEmpty() && ci != "false" && ci != "0";
 }
 
 // A file of the project's own test data (tests/data).
@@ -357,8 +363,12 @@ class TestImporter : public QObject {
     // Real playlists, written by other programs.
     void linuxPlayerExport() {
         const QString fixture = realFixture(QStringLiteral("linux-player-export.m3u"));
-        if (!QFileInfo::exists(fixture))
-            QSKIP("the shared real fixtures are not beside the repository");
+        if (!QFileInfo::exists(fixture)) {
+            const QByteArray missing = "the shared real fixture is missing: " + fixture.toLocal8Bit();
+            if (inContinuousIntegration())
+                QFAIL(missing.constData());
+            QSKIP(missing.constData());
+        }
         RecordingHost host;
         OLEDragDrop(host, {fixture});
         QVERIFY(desktop_->messages.isEmpty());

@@ -103,9 +103,9 @@ class TestAboutWindow : public QObject {
         auto main = makeMain();
         frmAbout* about = open(*main);
         const QPoint placed = about->frameGeometry().topLeft();
-        QCOMPARE(placed - main->frameGeometry().topLeft(),
-                 QPoint(platform::TwipsToPixelsX(1000), platform::TwipsToPixelsY(1400)));
-        QCOMPARE(about->size(), platform::TwipsToPixels(2775, 2010));
+        // 1000 and 1400 twips, and 2775 x 2010 twips, at 15 twips a pixel.
+        QCOMPARE(placed - main->frameGeometry().topLeft(), QPoint(67, 93));
+        QCOMPARE(about->size(), QSize(185, 134));
         about->move(placed + QPoint(40, 30)); // as a drag of the title bar would
         QTRY_COMPARE(about->frameGeometry().topLeft(), placed);
     }

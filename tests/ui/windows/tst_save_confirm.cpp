@@ -17,15 +17,6 @@
 #include <QTest>
 #include <memory>
 
-namespace {
-
-QRect twipsRect(int left, int top, int width, int height) {
-    return QRect(platform::TwipsToPixelsX(left), platform::TwipsToPixelsY(top),
-                 platform::TwipsToPixelsX(width), platform::TwipsToPixelsY(height));
-}
-
-} // namespace
-
 class TestSaveConfirm : public QObject {
     Q_OBJECT
 
@@ -57,15 +48,16 @@ class TestSaveConfirm : public QObject {
         ExitAfterSave = kFalse;
     }
 
+    // The places of the layout table in pixels at 96 DPI (15 twips a pixel), written out.
     void layout_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("Label1") << "Label1" << twipsRect(60, 60, 3615, 255)
+        QTest::newRow("Label1") << "Label1" << QRect(4, 4, 241, 17)
                                 << "リスト内容が変更されています、保存しますか。";
-        QTest::newRow("OKButton") << "OKButton" << twipsRect(180, 480, 885, 375) << "はい";
-        QTest::newRow("NoButton") << "NoButton" << twipsRect(1320, 480, 855, 375) << "いいえ";
-        QTest::newRow("CancelButton") << "CancelButton" << twipsRect(2400, 480, 1005, 375) << "キャンセル";
+        QTest::newRow("OKButton") << "OKButton" << QRect(12, 32, 59, 25) << "はい";
+        QTest::newRow("NoButton") << "NoButton" << QRect(88, 32, 57, 25) << "いいえ";
+        QTest::newRow("CancelButton") << "CancelButton" << QRect(160, 32, 67, 25) << "キャンセル";
     }
     void layout() {
         QFETCH(QString, name);
@@ -90,7 +82,7 @@ class TestSaveConfirm : public QObject {
         QVERIFY(!question->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(!question->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
         QCOMPARE(question->minimumSize(), question->maximumSize());
-        QCOMPARE(question->size(), platform::TwipsToPixels(3615, 930));
+        QCOMPARE(question->size(), QSize(241, 62)); // 3615 x 930 twips
         // Focus order はい, いいえ, キャンセル; the focus starts on はい; キャンセル is the default.
         QCOMPARE(question->OKButton->nextInFocusChain(), question->NoButton);
         QCOMPARE(question->NoButton->nextInFocusChain(), question->CancelButton);

@@ -2,8 +2,8 @@
 # Sets up a Debian 12 machine for Lystrel and then builds and starts it
 # ("run") or builds it and runs the whole test suite headless ("test").
 #
-#   scripts/setup.sh run      install what is missing, build, start Lystrel
-#   scripts/setup.sh test     install what is missing, build, run every test
+#   scripts/setup.sh run      install what is missing, build the program, start Lystrel
+#   scripts/setup.sh test     install what is missing, build everything, run every test
 #
 # Environment: BUILD_DIR (default: build), JOBS (default: all cores),
 # LYSTREL_CMAKE_ARGS (extra configure arguments).
@@ -16,20 +16,27 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 "$here/scripts/install-packages.sh"
 
-# shellcheck disable=SC2086
-cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${LYSTREL_CMAKE_ARGS:-}
-cmake --build "$build_dir" -j "$jobs"
-
 case "$mode" in
-run)
-    exec "$build_dir/app/lystrel"
-    ;;
-test)
-    cd "$build_dir"
-    exec ctest --output-on-failure --no-tests=error -j "$jobs" ${CTEST_ARGS:-}
-    ;;
+run | test) ;;
 *)
     echo "usage: $0 run|test" >&2
     exit 2
+    ;;
+esac
+
+# shellcheck disable=SC2086
+cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${LYSTREL_CMAKE_ARGS:-}
+
+case "$mode" in
+run)
+    # Only what the program needs: the test suite and the benchmark are built by "test".
+    cmake --build "$build_dir" -j "$jobs" --target lystrel
+    exec "$build_dir/app/lystrel"
+    ;;
+test)
+    cmake --build "$build_dir" -j "$jobs"
+    cd "$build_dir"
+    # shellcheck disable=SC2086
+    exec ctest --output-on-failure --no-tests=error -j "$jobs" ${CTEST_ARGS:-}
     ;;
 esac

@@ -147,9 +147,21 @@ bool FileChannel::OpenForInput(const QString& path) {
         return false;
     }
     QByteArray bytes;
-    if (!readWholeFile(path, bytes, error_))
+    const bool read = readWholeFile(path, bytes, error_);
+    std::optional<Kept> kept = std::move(kept_);
+    dropKept();
+    if (!read)
         return false;
-    text_ = DecodeText(bytes);
+    if (kept && kept->bytes == bytes) {
+        text_ = std::move(kept->text);
+        bytes_ = QByteArray();
+        holdsBytes_ = false;
+    } else {
+        kept.reset();
+        text_ = DecodeText(bytes);
+        bytes_ = std::move(bytes);
+        holdsBytes_ = true;
+    }
     pos_ = 0;
     mode_ = Mode::Input;
     error_.clear();
@@ -161,6 +173,7 @@ bool FileChannel::OpenForOutput(const QString& path) {
         error_ = QStringLiteral("file channel already open");
         return false;
     }
+    dropKept();
     auto out = std::make_unique<QSaveFile>(path);
     // Where no temporary file can be made beside the target (a writable file in a read-only
     // folder), write the file directly.
@@ -176,14 +189,12 @@ bool FileChannel::OpenForOutput(const QString& path) {
     return true;
 }
 
-bool FileChannel::LineInput(QString& line) {
-    if (mode_ != Mode::Input || pos_ >= text_.size())
-        return false;
-    const QChar* data = text_.constData();
+qsizetype FileChannel::lineEnd() const {
+    const char16_t* data = reinterpret_cast<const char16_t*>(text_.constData());
     const qsizetype size = text_.size();
     qsizetype end = pos_;
     while (end < size) {
-        const char16_t c = data[end].unicode();
+        const char16_t c = data[end];
         if (c == u'\r')
             break;
 #ifndef Q_OS_WIN
@@ -192,8 +203,28 @@ bool FileChannel::LineInput(QString& line) {
 #endif
         ++end;
     }
+    return end;
+}
+
+bool FileChannel::LineInput(QString& line) {
+    if (mode_ != Mode::Input || pos_ >= text_.size())
+        return false;
+    const qsizetype end = lineEnd();
     line = text_.mid(pos_, end - pos_);
-    if (end < size && data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n')
+    const qsizetype size = text_.size();
+    if (end < size && text_.at(end) == u'\r' && end + 1 < size && text_.at(end + 1) == u'\n')
+        pos_ = end + 2;
+    else
+        pos_ = end < size ? end + 1 : end;
+    return true;
+}
+
+bool FileChannel::SkipLine() {
+    if (mode_ != Mode::Input || pos_ >= text_.size())
+        return false;
+    const qsizetype end = lineEnd();
+    const qsizetype size = text_.size();
+    if (end < size && text_.at(end) == u'\r' && end + 1 < size && text_.at(end + 1) == u'\n')
         pos_ = end + 2;
     else
         pos_ = end < size ? end + 1 : end;
@@ -225,13 +256,32 @@ bool FileChannel::PrintLine(const QString& text) {
     return true;
 }
 
+void FileChannel::dropKept() {
+    kept_.reset();
+}
+
+void FileChannel::CloseKeepingText() {
+    if (mode_ != Mode::Input || !holdsBytes_) {
+        Close();
+        return;
+    }
+    kept_ = Kept{std::move(bytes_), std::move(text_)};
+    bytes_ = QByteArray();
+    text_ = QString();
+    holdsBytes_ = false;
+    pos_ = 0;
+    mode_ = Mode::Closed;
+}
+
 bool FileChannel::Close() {
+    dropKept();
     switch (mode_) {
     case Mode::Closed:
         return true;
     case Mode::Input:
-        text_.clear();
-        text_.squeeze();
+        text_ = QString();
+        bytes_ = QByteArray();
+        holdsBytes_ = false;
         pos_ = 0;
         mode_ = Mode::Closed;
         return true;
@@ -265,7 +315,10 @@ void FileChannel::Abandon() {
         out_->commit();
     }
     out_.reset();
-    text_.clear();
+    text_ = QString();
+    bytes_ = QByteArray();
+    holdsBytes_ = false;
+    dropKept();
     pos_ = 0;
     mode_ = Mode::Closed;
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSaveFile;
 
@@ -42,6 +43,8 @@ class FileChannel {
 
     // The next line; false at the end of the file (or when not open for reading).
     bool LineInput(QString& line);
+    // Goes past the next line as LineInput would, without making a text of it.
+    bool SkipLine();
     bool Eof() const;
     // Writes the text and CR LF; false when the write failed (the file will not be committed).
     bool PrintLine(const QString& text);
@@ -49,6 +52,10 @@ class FileChannel {
     // Closing a closed channel does nothing and succeeds. Closing an output commits it; false
     // when it could not be completed, in which case the old file is unchanged.
     bool Close();
+    // Closes an input and keeps what it read for the next OpenForInput, which still opens and
+    // reads the file: when it reads the same bytes, it takes the text decoded now instead of
+    // decoding them again. Anything else done with the channel drops what was kept.
+    void CloseKeepingText();
     // Drops an output without touching the target (a write that cannot be finished).
     void Abandon();
 
@@ -68,9 +75,22 @@ class FileChannel {
     static void SetOutputFaultHook(FaultHook hook);
 
   private:
+    // Where the line that starts at pos_ ends (the index of its end marker, or the end).
+    qsizetype lineEnd() const;
+    void dropKept();
+
     Mode mode_ = Mode::Closed;
     QString text_;
     qsizetype pos_ = 0;
+    // What the open input read, held for CloseKeepingText while its text is its own decoding
+    // (a text taken from what was kept is not kept a second time).
+    QByteArray bytes_;
+    bool holdsBytes_ = false;
+    struct Kept {
+        QByteArray bytes;
+        QString text;
+    };
+    std::optional<Kept> kept_;
     std::unique_ptr<QSaveFile> out_;
     bool outFailed_ = false;
     QString error_;

@@ -42,8 +42,11 @@ DropEnd walkDrop(MainHost& host, const platform::DroppedFiles& paths, RefusedNam
     ImportCancelled = kFalse;
     host.SetTimerEnabled(false);
 
-    // The selected flags stay with the entries until the end of the drop.
+    // The selected flags stay with the entries until the end of the drop, and the rows reach
+    // the view in batches: before each playlist, before every full pump (whose handlers could
+    // show or read the list) and on every way out of the drop.
     list.BeginSelectionBatch();
+    const BeforeFullPump flushRows([&list] { list.FlushRows(); });
     const int count = list.ListCount();
     for (int i = 0; i < count; ++i) {
         PumpEvents();
@@ -68,8 +71,11 @@ DropEnd walkDrop(MainHost& host, const platform::DroppedFiles& paths, RefusedNam
             }
             return fits;
         };
-        if (platform::IsPlaylistExtension(extension) && fitsALine() && !ImportPlaylist(path, list, progress))
-            return DropEnd::ListFull;
+        if (platform::IsPlaylistExtension(extension) && fitsALine()) {
+            list.FlushRows();
+            if (!ImportPlaylist(path, list, progress))
+                return DropEnd::ListFull;
+        }
         const QString extensions = settings::Read(settings::key::ExTextForDrop);
         if (IsListedExtension(extensions, extension, space) == kFalse)
             continue;
@@ -109,6 +115,8 @@ void processDrop(MainHost& host, const platform::DroppedFiles& paths) {
         // Every failure of the drop, the importer's included, ends here.
         end = DropEnd::Failure;
     }
+    // The message is shown over a list that holds every entry appended so far.
+    host.ListControl().FlushRows();
     if (end == DropEnd::ListFull)
         platform::MsgBox(host.Window(), texts::kListFullMessage, texts::kListFullTitle);
     else if (end == DropEnd::Failure)

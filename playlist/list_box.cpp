@@ -15,7 +15,7 @@
 // ---- model -----------------------------------------------------------------------------------
 
 int PlaylistModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : count();
+    return parent.isValid() ? 0 : shown_;
 }
 
 QVariant PlaylistModel::data(const QModelIndex& index, int role) const {
@@ -48,16 +48,40 @@ bool PlaylistModel::removeRows(int row, int count, const QModelIndex& parent) {
         return false;
     if (count == 0)
         return true;
+    announceRows();
     beginRemoveRows(QModelIndex(), row, row + count - 1);
     entries_.erase(entries_.begin() + row, entries_.begin() + row + count);
+    shown_ = this->count();
     endRemoveRows();
     return true;
 }
 
 void PlaylistModel::append(const QString& entry) {
+    if (deferRows_) {
+        entries_.push_back(entry);
+        return;
+    }
+    announceRows();
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
     entries_.push_back(entry);
+    shown_ = count();
+    endInsertRows();
+}
+
+void PlaylistModel::setDeferRows(bool defer) {
+    if (!defer)
+        announceRows();
+    deferRows_ = defer;
+}
+
+void PlaylistModel::announceRows() {
+    if (shown_ >= count())
+        return;
+    // Until shown_ moves, the pending entries are invisible to the views: what they see of the
+    // model is what it was before the insertion began.
+    beginInsertRows(QModelIndex(), shown_, count() - 1);
+    shown_ = count();
     endInsertRows();
 }
 
@@ -76,6 +100,7 @@ void PlaylistModel::removeWhere(const std::vector<char>& remove) {
         entries_[kept++] = std::move(entries_[i]);
     }
     entries_.resize(kept);
+    shown_ = count();
     endResetModel();
 }
 
@@ -85,6 +110,7 @@ void PlaylistModel::clear() {
     beginResetModel();
     entries_.clear();
     entries_.shrink_to_fit();
+    shown_ = 0;
     endResetModel();
 }
 
@@ -159,9 +185,17 @@ void ListBox::AddItem(const QString& entry) {
     model_.append(entry);
     if (batch_)
         batchFlags_.push_back(0);
-    // The list's focus starts on its first row.
-    if (!currentIndex().isValid())
+    // The list's focus starts on its first row, which the view must know of for that.
+    if (!currentIndex().isValid()) {
+        model_.announceRows();
         selectionModel()->setCurrentIndex(model_.index(0), QItemSelectionModel::NoUpdate);
+    } else if (model_.pendingRows() >= kRowBatch) {
+        model_.announceRows();
+    }
+}
+
+void ListBox::FlushRows() {
+    model_.announceRows();
 }
 
 void ListBox::RemoveSelected() {
@@ -192,6 +226,7 @@ void ListBox::BeginSelectionBatch() {
         return;
     batchFlags_ = selectionFlags();
     batch_ = true;
+    model_.setDeferRows(true);
     // The view's own selection is handed back whole at the end; emptied now, appending rows
     // never has to split its ranges.
     selectionModel()->clearSelection();
@@ -200,6 +235,7 @@ void ListBox::BeginSelectionBatch() {
 void ListBox::EndSelectionBatch() {
     if (!batch_)
         return;
+    model_.setDeferRows(false); // every row announced before the view is handed its selection
     batch_ = false;
     QItemSelection selection;
     const int n = int(batchFlags_.size());

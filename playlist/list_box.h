@@ -15,11 +15,14 @@ class PlaylistModel : public QAbstractListModel {
   public:
     using QAbstractListModel::QAbstractListModel;
 
+    // The rows the views have been told of: every entry, but for those appended while rows are
+    // deferred and not announced yet.
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
 
+    // Every entry, announced or not: the document.
     int count() const { return int(entries_.size()); }
     // The entry exactly as it was added.
     const QString& at(int row) const { return entries_[size_t(row)]; }
@@ -35,8 +38,20 @@ class PlaylistModel : public QAbstractListModel {
     void removeWhere(const std::vector<char>& remove);
     void clear();
 
+    // While rows are deferred, append() only adds the entry; announceRows() tells the views of
+    // the rows appended since, in one insertion, and so does every other change of the model
+    // first. An insertion per row costs the views and the selection model a few microseconds
+    // each, most of the time of a large drop.
+    void setDeferRows(bool defer);
+    bool defersRows() const { return deferRows_; }
+    void announceRows();
+    // Rows appended but not announced.
+    int pendingRows() const { return count() - shown_; }
+
   private:
     std::vector<QString> entries_;
+    int shown_ = 0; // entries the views know of; the rest are pending
+    bool deferRows_ = false;
 };
 
 class ListBox : public QListView {
@@ -62,9 +77,15 @@ class ListBox : public QListView {
     // While a batch is open, selected flags are kept beside the entries and the view gets one
     // merged selection when the batch ends: selecting rows one at a time is quadratic. The view
     // shows no selection while the batch is open.
+    //
+    // The rows appended while the batch is open reach the view in insertions of up to
+    // kRowBatch rows: at FlushRows(), when that many are waiting, and when the batch ends.
+    // ListCount(), List() and the selected flags always include them.
     void BeginSelectionBatch();
     void EndSelectionBatch();
     bool InSelectionBatch() const { return batch_; }
+    void FlushRows();
+    static constexpr int kRowBatch = 1024;
 
     // Appearance, as stored: the font as requested and colours as stored colour values.
     QString FontName() const { return fontName_; }

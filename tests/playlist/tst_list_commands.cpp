@@ -79,6 +79,35 @@ class TestListCommands : public MainWindowTest {
         model.append(QStringLiteral("same"));
         model.append(QStringLiteral("same")); // the same text may stand twice
         QCOMPARE(model.rowCount(), 2);
+
+        // Deferred rows: in the document at once, in the views at the next announcement or at
+        // any other change.
+        model.setDeferRows(true);
+        model.append(QStringLiteral("x"));
+        model.append(QStringLiteral("y"));
+        QCOMPARE(model.count(), 4);
+        QCOMPARE(model.at(3), QStringLiteral("y"));
+        QCOMPARE(model.rowCount(), 2);
+        QVERIFY(!model.index(2, 0).isValid());
+        model.announceRows();
+        QCOMPARE(model.rowCount(), 4);
+        model.announceRows(); // nothing pending: nothing announced
+        model.append(QStringLiteral("z"));
+        QVERIFY(model.removeRows(0, 1));
+        QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(model.at(3), QStringLiteral("z"));
+        model.append(QStringLiteral("w"));
+        model.removeWhere({1});
+        QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(model.at(3), QStringLiteral("w"));
+        model.append(QStringLiteral("v"));
+        model.clear();
+        QCOMPARE(model.rowCount(), 0);
+        model.append(QStringLiteral("u"));
+        model.setDeferRows(false);
+        QCOMPARE(model.rowCount(), 1);
+        model.append(QStringLiteral("t")); // no longer deferred
+        QCOMPARE(model.rowCount(), 2);
     }
 
     // An entry far wider than the list is shown cut, never a surrogate pair halved; the entry
@@ -255,6 +284,40 @@ class TestListCommands : public MainWindowTest {
         QVERIFY(list.selectionModel()->isRowSelected(2, QModelIndex()));
         QVERIFY(!list.selectionModel()->isRowSelected(1, QModelIndex()));
         QCOMPARE(list.SelCount(), 1);
+    }
+
+    // In a batch the rows reach the view in batches; the list's operations see every entry at
+    // once. The first row of an empty list is shown at once, so that the focus can start on it.
+    void rowsInBatches() {
+        ListBox& list = *window->List1;
+        QSignalSpy inserted(&list.Model(), &QAbstractItemModel::rowsInserted);
+        list.BeginSelectionBatch();
+        const int n = 2 * ListBox::kRowBatch + 5;
+        for (int i = 0; i < n; ++i) {
+            list.AddItem(QString::number(i));
+            list.SetSelected(i, i % 2 == 0);
+        }
+        QCOMPARE(list.ListCount(), n);
+        QCOMPARE(list.List(n - 1), QString::number(n - 1));
+        QVERIFY(list.Selected(n - 1));
+        QCOMPARE(list.SelCount(), ListBox::kRowBatch + 3);
+        QCOMPARE(list.ListIndex(), 0);
+        QCOMPARE(inserted.size(), 3); // the first row, then two full batches
+        QCOMPARE(inserted.at(1).at(1).toInt(), 1);
+        QCOMPARE(inserted.at(1).at(2).toInt(), ListBox::kRowBatch);
+        QCOMPARE(list.model()->rowCount(), 2 * ListBox::kRowBatch + 1);
+        list.FlushRows();
+        QCOMPARE(list.model()->rowCount(), n);
+        list.AddItem(QStringLiteral("last"));
+        list.SetSelected(n, true);
+        list.EndSelectionBatch();
+        QCOMPARE(inserted.size(), 5);
+        QCOMPARE(list.model()->rowCount(), n + 1);
+        QVERIFY(list.selectionModel()->isRowSelected(n, QModelIndex()));
+        QVERIFY(!list.selectionModel()->isRowSelected(n - 2, QModelIndex()));
+        QCOMPARE(list.SelCount(), ListBox::kRowBatch + 4);
+        list.AddItem(QStringLiteral("after")); // outside a batch: shown at once
+        QCOMPARE(list.model()->rowCount(), n + 2);
     }
 };
 

@@ -9,7 +9,6 @@
 #include "playlist/main_host.h"
 #include "playlist/shared.h"
 
-#include <cmath>
 #include <optional>
 
 namespace {
@@ -77,7 +76,7 @@ bool ImportPlaylist(const QString& path, ListBox& list, ProgressView& progress) 
             if (lineCount == 0) // the file changed between the passes: no share can be shown
                 throw ImportFailure("playlist changed while it was read");
             const float value = progress.Value();
-            const qint64 percent = qint64(std::trunc(value / float(lineCount) * 100.0f));
+            const qint64 percent = qint64(value / float(lineCount) * 100.0f); // fraction cut off
             if (percent != percentShown) {
                 progress.SetPercText(QString::number(percent) + QLatin1Char('%'));
                 percentShown = percent;

@@ -166,7 +166,13 @@ void RestoreAfterDrop(MainHost& host) {
 QString PathExtension(const QString& path) {
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     const qsizetype k = dot < 0 ? path.size() : path.size() - dot - 1;
-    return platform::LowerCase(platform::TrimSpaces(path).right(k));
+    QString extension = platform::TrimSpaces(path).right(k);
+    // Most extensions are lower-case ASCII already: the full conversion only for the others.
+    for (const QChar c : std::as_const(extension)) {
+        if (c.unicode() >= 0x80 || (c >= u'A' && c <= u'Z'))
+            return platform::LowerCase(extension);
+    }
+    return extension;
 }
 
 qint16 IsListedExtension(const QString& list, const QString& word, const QString& separator) {

@@ -3,6 +3,7 @@
 // 16-bit line count, and real playlists written by other programs.
 #include "app/main_window.h"
 #include "platform/file_channel.h"
+#include "platform/playlist_text.h"
 #include "playlist/drop_processing.h"
 #include "playlist/importer.h"
 #include "playlist/list_box.h"
@@ -332,6 +333,27 @@ class TestImporter : public QObject {
         dropFiles(main.List1, {path("later.m3u")});
         QCOMPARE(ImportCancelled, kFalse);
         QCOMPARE(main.List1->List(102), QStringLiteral("/later/a.mp3"));
+    }
+
+    // The names one playlist line can hold and read back as they were.
+    void lineCanHold_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("plain") << QStringLiteral("/m/a.mp3") << true;
+        QTest::newRow("empty") << QString() << true;
+        QTest::newRow("pair") << QStringLiteral("/m/\U0001F3B5.mp3") << true;
+        QTest::newRow("pair at the end") << QStringLiteral("/m/\U0001F3B5") << true;
+        QTest::newRow("CR") << QStringLiteral("/m/a\r.mp3") << false;
+        QTest::newRow("LF at the end") << QStringLiteral("/m/a\n") << false;
+        QTest::newRow("high surrogate alone") << QString::fromUtf16(u"/m/\xD83C.mp3") << false;
+        QTest::newRow("high surrogate at the end") << QString::fromUtf16(u"/m/\xD83C") << false;
+        QTest::newRow("low surrogate alone") << QString::fromUtf16(u"/m/\xDFB5.mp3") << false;
+        QTest::newRow("two high surrogates") << QString::fromUtf16(u"\xD83C\xD83C\xDFB5") << false;
+    }
+    void lineCanHold() {
+        QFETCH(QString, name);
+        QFETCH(bool, fits);
+        QCOMPARE(platform::LineCanHold(name), fits);
     }
 
     // The reading pass opens and reads the file again after the count: it reads what the file

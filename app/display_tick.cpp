@@ -13,8 +13,29 @@
 
 namespace {
 // The title strip's search for the file name pumps events for each character up to this length.
-constexpr int kPumpedCharacters = 4096;
+// No file name is longer than 255 characters (NAME_MAX bytes on POSIX, 255 UTF-16 units on
+// Windows), so a walk that goes further is in one line of a broken playlist; each pump costs a
+// visit to the window system, which with 4096 pumps a tick took 7 % of a core while idle.
+constexpr int kPumpedCharacters = 256;
+
+bool sameEntry(const QString& a, const QString& b) {
+    // Entries are never edited in place: the same characters are the same entry.
+    return a.constData() == b.constData() && a.size() == b.size();
+}
 } // namespace
+
+const Main::LongNameScan& Main::scanLongName(const QString& entry) {
+    if (longName_.entry.isNull() || !sameEntry(longName_.entry, entry)) {
+        // Far beyond any file name's length (one line of a broken playlist): the rest is searched
+        // without pumping, from the end, once for this entry.
+        const qsizetype last = entry.size() - kPumpedCharacters - 1; // the walk checked the rest
+        longName_.entry = entry;
+        longName_.separator =
+            last >= 0 ? QStringView(entry).left(last + 1).lastIndexOf(platform::FolderSeparator()) : -1;
+        longName_.name = longName_.separator >= 0 ? entry.mid(longName_.separator + 1) : QString();
+    }
+    return longName_;
+}
 
 void Main::Timer1_Timer() {
     if (ListModified == kTrue)
@@ -22,35 +43,45 @@ void Main::Timer1_Timer() {
     else if (ListModified == kFalse)
         setWindowTitle(texts::kAppTitle);
 
-    QString current = List1->Text();
-    const int n = int(current.size());
+    // The entry is read where the list keeps it: a reference, re-read after every pump, since a
+    // handler run by the pump may change the list.
+    const QString* current = &List1->CurrentEntry();
+    const int n = int(current->size());
+    if (!sameEntry(longName_.entry, *current))
+        longName_ = LongNameScan(); // a long entry that is no longer current is let go
 
-    // Find where the file name begins: k characters from the right. The list may change during a
-    // pump, so the entry is read again after each; a position past its end is no separator.
+    // Find where the file name begins: k characters from the right. A position past the end of
+    // an entry changed by a pump is no separator.
     int k = 1;
+    bool longName = false;
     for (; k <= n; ++k) {
         if (k > kPumpedCharacters) {
-            // Far beyond any file name's length (one line of a broken playlist): the rest is
-            // searched without pumping, so that a tick never takes minutes.
-            qsizetype at = current.size() - k;
-            while (at >= 0 && !platform::IsFolderSeparator(current.at(at)))
-                --at;
-            k = at >= 0 ? int(current.size() - at - 1) : n + 1;
+            const LongNameScan& scan = scanLongName(*current);
+            k = scan.separator >= 0 ? int(current->size() - scan.separator - 1) : n + 1;
+            longName = scan.separator >= 0;
             break;
         }
         Timer1->stop();
         platform::DoEvents();
-        current = List1->Text();
-        if (k <= current.size() && platform::IsFolderSeparator(current.at(current.size() - k))) {
+        current = &List1->CurrentEntry();
+        if (k <= current->size() && platform::IsFolderSeparator(current->at(current->size() - k))) {
             k = k - 1;
             break;
         }
     }
 
-    SetCountCaption(QString::number(List1->ListCount()));
+    const int count = List1->ListCount();
+    if (count != shownCount_) {
+        SetCountCaption(QString::number(count));
+        shownCount_ = count;
+    }
     Pic->Cls();
-    current = List1->Text();
-    Pic->Print(current.right(k));
+    current = &List1->CurrentEntry();
+    // The last k characters; for a long name, the copy made once for this entry.
+    if (longName && sameEntry(longName_.entry, *current) && longName_.name.size() == k)
+        Pic->Print(longName_.name);
+    else
+        Pic->Print(current->right(k));
     Timer1->start();
-    Command1->setEnabled(List1->ListCount() >= 1);
+    Command1->setEnabled(count >= 1);
 }

@@ -196,10 +196,18 @@ void Main::SetBusyControlsEnabled(bool enabled) {
 }
 
 void Main::SetTimerEnabled(bool enabled) {
-    if (enabled)
-        Timer1->start();
-    else
+    if (!enabled) {
         Timer1->stop();
+        return;
+    }
+    Timer1->start();
+    // The first tick after a drop runs at once, right after the drop has returned, so that the
+    // count and the strip show its result in the first frame; the period follows from there.
+    // Skipped when something switched the timer off again in between (a next drop).
+    QTimer::singleShot(0, this, [this] {
+        if (Timer1->isActive())
+            Timer1_Timer();
+    });
 }
 
 void Main::closebtm_Click() {

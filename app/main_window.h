@@ -93,6 +93,20 @@ class Main : public QMainWindow, public MainHost {
     // Builds the save question and runs its load.
     std::unique_ptr<saved> loadSaveQuestion();
 
+    // The file name of a current entry whose name is longer than the walk pumps for: found once
+    // by a search from the end, then kept while the same entry stays current, so that an idle
+    // tick costs the same whatever the entry's length (entries are never edited in place; the
+    // kept copy shares the entry's characters and keeps them from being reused).
+    struct LongNameScan {
+        QString entry;
+        qsizetype separator = -1; // the last separator, -1 when there is none
+        QString name;             // the characters after it
+    };
+    const LongNameScan& scanLongName(const QString& entry);
+    LongNameScan longName_;
+    // The count the label shows, so that an unchanged count costs nothing.
+    int shownCount_ = -1;
+
     std::unique_ptr<ProgressView> progress_;
     // The save question, loaded while a close asks whether to save the changed list.
     platform::WindowSlot<saved> saved_{[this] { return loadSaveQuestion(); }};

@@ -8,6 +8,7 @@
 #include <QIcon>
 
 bool PrepareEnvironment() {
+    platform::SilenceRuntimeFolderWarning();
     platform::PreferXWaylandOnWayland();
     return platform::DisplayAvailable();
 }

@@ -6,13 +6,28 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+namespace {
+// Far more than the strip can show; drawing millions of characters took seconds.
+constexpr qsizetype kDrawnCharacters = 4096;
+} // namespace
+
+bool TitleStrip::Drawn::operator==(const Drawn& other) const {
+    return at == other.at && colour == other.colour && length == other.length &&
+           QStringView(text).left(length) == QStringView(other.text).left(other.length) && font == other.font;
+}
+
 TitleStrip::TitleStrip(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::TabFocus);
+    shownBackground_ = platform::ResolveColour(backColor_);
 }
 
-double TitleStrip::ScaleWidth() const { return platform::PixelsToTwipsX(width()); }
-double TitleStrip::ScaleHeight() const { return platform::PixelsToTwipsY(height()); }
+double TitleStrip::ScaleWidth() const {
+    return platform::PixelsToTwipsX(width());
+}
+double TitleStrip::ScaleHeight() const {
+    return platform::PixelsToTwipsY(height());
+}
 
 QFont TitleStrip::DrawingFont() const {
     QFont f = font();
@@ -25,71 +40,118 @@ QFont TitleStrip::DrawingFont() const {
     return f;
 }
 
-void TitleStrip::ensureCanvas() {
-    const qreal ratio = devicePixelRatioF();
-    const QSize wanted = size() * ratio;
-    if (canvas_.size() == wanted && !canvas_.isNull())
-        return;
-    QPixmap fresh(wanted.expandedTo(QSize(1, 1)));
-    fresh.setDevicePixelRatio(ratio);
-    fresh.fill(platform::ResolveColour(backColor_));
-    if (!canvas_.isNull()) {
-        QPainter p(&fresh);
-        p.drawPixmap(0, 0, canvas_);
-    }
-    canvas_ = fresh;
+bool TitleStrip::canvasFits() const {
+    const QSize wanted = (size() * devicePixelRatioF()).expandedTo(QSize(1, 1));
+    return !canvas_.isNull() && canvas_.size() == wanted;
 }
 
-void TitleStrip::fillBackground() {
-    ensureCanvas();
-    canvas_.fill(platform::ResolveColour(backColor_));
-    printed_.clear();
+void TitleStrip::render(const std::vector<Drawn>& texts, bool fresh) {
+    if (fresh) {
+        const qreal ratio = devicePixelRatioF();
+        if (!canvasFits()) {
+            canvas_ = QPixmap((size() * ratio).expandedTo(QSize(1, 1)));
+            canvas_.setDevicePixelRatio(ratio);
+        }
+        canvas_.fill(shownBackground_);
+    }
+    QPainter p(&canvas_);
+    for (const Drawn& d : texts) {
+        p.setFont(d.font);
+        p.setPen(d.colour);
+        p.drawText(d.at, d.text.left(d.length));
+    }
+}
+
+void TitleStrip::scheduleFlush() {
+    if (flushScheduled_)
+        return;
+    flushScheduled_ = true;
+    QMetaObject::invokeMethod(this, &TitleStrip::flush, Qt::QueuedConnection);
+}
+
+void TitleStrip::flush() {
+    if (!flushScheduled_)
+        return; // already flushed by a paint
+    flushScheduled_ = false;
+    std::vector<Drawn> result;
+    QColor background = shownBackground_;
+    if (pendingClear_) {
+        background = pendingBackground_;
+        result = std::move(pending_);
+    } else {
+        result = shown_;
+        result.insert(result.end(), pending_.begin(), pending_.end());
+    }
+    const bool cleared = pendingClear_;
+    pendingClear_ = false;
+    pending_.clear();
+    if (canvasFits() && background == shownBackground_ && result == shown_)
+        return; // the strip would show exactly what it shows
+    const std::vector<Drawn> added(result.begin() + qsizetype(cleared ? 0 : shown_.size()), result.end());
+    const bool fresh = cleared || !canvasFits();
+    shownBackground_ = background;
+    shown_ = std::move(result);
+    render(fresh ? shown_ : added, fresh);
     update();
+}
+
+void TitleStrip::clearTo(qint32 colour) {
+    pendingClear_ = true;
+    pendingBackground_ = platform::ResolveColour(colour);
+    pending_.clear();
+    printed_.clear();
+    scheduleFlush();
 }
 
 void TitleStrip::Print(const QString& text) {
-    ensureCanvas();
     const QFont f = DrawingFont();
     const QFontMetrics metrics(f);
-    {
-        QPainter p(&canvas_);
-        p.setFont(f);
-        p.setPen(platform::ResolveColour(foreColor_));
-        const int x = platform::TwipsToPixelsX(currentX_);
-        const int y = platform::TwipsToPixelsY(currentY_);
-        // Far more than the strip can show; drawing millions of characters took seconds.
-        constexpr qsizetype kDrawnCharacters = 4096;
-        p.drawText(x, y + metrics.ascent(), text.left(kDrawnCharacters));
-    }
+    const int x = platform::TwipsToPixelsX(currentX_);
+    const int y = platform::TwipsToPixelsY(currentY_);
+    pending_.push_back({text, qMin(text.size(), kDrawnCharacters), f, platform::ResolveColour(foreColor_),
+                        QPoint(x, y + metrics.ascent())});
     printed_.push_back({text, currentX_, currentY_});
     currentX_ = 0.0;
     currentY_ += platform::PixelsToTwipsY(metrics.height());
-    update();
+    scheduleFlush();
 }
 
 void TitleStrip::Cls() {
-    fillBackground();
+    clearTo(backColor_);
     currentX_ = 0.0;
     currentY_ = 0.0;
 }
 
-void TitleStrip::SetFontName(const QString& name) { fontName_ = name; }
-void TitleStrip::SetFontSize(float size) { fontSize_ = size; }
-void TitleStrip::SetFontBold(bool bold) { bold_ = bold; }
-void TitleStrip::SetFontItalic(bool italic) { italic_ = italic; }
-void TitleStrip::SetForeColor(qint32 colour) { foreColor_ = colour; }
+void TitleStrip::SetFontName(const QString& name) {
+    fontName_ = name;
+}
+void TitleStrip::SetFontSize(float size) {
+    fontSize_ = size;
+}
+void TitleStrip::SetFontBold(bool bold) {
+    bold_ = bold;
+}
+void TitleStrip::SetFontItalic(bool italic) {
+    italic_ = italic;
+}
+void TitleStrip::SetForeColor(qint32 colour) {
+    foreColor_ = colour;
+}
 void TitleStrip::SetBackColor(qint32 colour) {
     backColor_ = colour;
-    fillBackground();
+    clearTo(colour);
 }
 
 void TitleStrip::paintEvent(QPaintEvent*) {
-    ensureCanvas();
+    flush(); // a paint shows what was printed up to now
+    if (!canvasFits())
+        render(shown_, true);
     QPainter p(this);
     p.drawPixmap(0, 0, canvas_);
 }
 
 void TitleStrip::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    ensureCanvas();
+    if (!canvas_.isNull() && !canvasFits())
+        render(shown_, true);
 }

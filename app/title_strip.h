@@ -2,14 +2,17 @@
 // window is covered and repainted. Positions are in twips.
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QPixmap>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 #include <vector>
 
 class TitleStrip : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TitleStrip(QWidget* parent = nullptr);
 
     struct Printed {
@@ -49,15 +52,36 @@ public:
 
     QFont DrawingFont() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
-    void ensureCanvas();
-    void fillBackground();
+  private:
+    // One text as it is drawn: the canvas is the background and these, in order.
+    struct Drawn {
+        QString text; // shared with what was printed; only its first `length` are drawn
+        qsizetype length;
+        QFont font;
+        QColor colour;
+        QPoint at; // pixels, the baseline's left end
+        bool operator==(const Drawn& other) const;
+    };
+    bool canvasFits() const;
+    void clearTo(qint32 colour);
+    // Prints and clears are collected and drawn at once, after the handler that made them has
+    // returned (or at the next paint): a clear and a print that give what the strip already
+    // shows change nothing, and the strip is not repainted.
+    void scheduleFlush();
+    void flush();
+    void render(const std::vector<Drawn>& texts, bool fresh);
 
     QPixmap canvas_;
+    QColor shownBackground_;
+    std::vector<Drawn> shown_; // what the canvas shows since its last clear
+    bool pendingClear_ = false;
+    QColor pendingBackground_;
+    std::vector<Drawn> pending_; // printed since the last flush
+    bool flushScheduled_ = false;
     double currentX_ = 0.0;
     double currentY_ = 0.0;
     std::vector<Printed> printed_;

@@ -161,8 +161,22 @@ bool urlEntryFor(const QString& line, QString& entry) {
     return false;
 }
 
+// In an extended playlist ("#EXTM3U" first), a relative line of URL characters only with a
+// percent escape is the name it encodes, when that is a name a line can hold.
+QString relativeName(const QString& line, bool extended) {
+    static const QRegularExpression reference(
+        QStringLiteral("^(?:[A-Za-z0-9._~!$&'()*+,;=:@/-]|%[0-9A-Fa-f]{2})*%[0-9A-Fa-f]{2}"
+                       "(?:[A-Za-z0-9._~!$&'()*+,;=:@/-]|%[0-9A-Fa-f]{2})*$"));
+    if (!extended || !reference.match(line).hasMatch())
+        return line;
+    const QByteArray bytes = QByteArray::fromPercentEncoding(line.toLatin1());
+    const bool holdable =
+        bytes.isValidUtf8() && !bytes.contains('\r') && !bytes.contains('\n') && !bytes.contains('\0');
+    return holdable ? QString::fromUtf8(bytes) : line;
+}
+
 // The entry a line gives, or nothing.
-bool entryFor(const QString& playlist, const QString& line, QString& entry) {
+bool entryFor(const QString& playlist, const QString& line, bool extended, QString& entry) {
     const QString trimmed = platform::TrimSpaces(line);
     if (trimmed.startsWith(QLatin1Char('#')) || trimmed.isEmpty())
         return false;
@@ -172,7 +186,7 @@ bool entryFor(const QString& playlist, const QString& line, QString& entry) {
     }
     if (urlEntryFor(trimmed, entry))
         return true;
-    entry = folderOf(playlist) + trimmed;
+    entry = folderOf(playlist) + relativeName(trimmed, extended);
     return true;
 }
 
@@ -259,11 +273,13 @@ Expected expectedDrop(const QString& path, const QStringList& counted, const QSt
         e.invalidFileMessage = true; // the first read goes past the end of the file
         return e;
     }
+    const bool extended =
+        platform::TrimSpaces(read.first()).startsWith(QLatin1String("#EXTM3U"), Qt::CaseInsensitive);
     for (const QString& line : read) {
         if (isComment(line))
             continue;
         QString entry;
-        if (entryFor(path, line, entry))
+        if (entryFor(path, line, extended, entry))
             e.entries.append(entry);
         if (counted.isEmpty()) { // changed between the passes: no share of 0 lines can be shown
             e.invalidFileMessage = true;

@@ -2,6 +2,8 @@
 #include "platform/display_check.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QString>
 #include <QtGlobal>
@@ -41,24 +43,73 @@ bool acceptsConnection(const QByteArray& address, bool abstractName) {
     return connected;
 }
 
+// What xcb_connect takes as a display: [protocol/][host]:number[.screen]. Anything else (":0.5x")
+// makes Qt's xcb plugin fail and abort.
+const QRegularExpression& displayForm() {
+    static const QRegularExpression form(
+        QStringLiteral("^(?:[A-Za-z0-9_.-]*/)?([^/:]*|\\[[0-9A-Fa-f:.]*\\]|[0-9A-Fa-f:]*:)"
+                       ":?(\\d+)(?:\\.\\d+)?$"));
+    return form;
+}
+
 // A local X display (":0", ":1.0", "unix:2") listens on /tmp/.X11-unix/X<n>, on Linux also under
 // that name in the abstract namespace (some sessions offer only that one). A display on another
 // host cannot be checked here and is left to Qt.
-bool localXServerMissing(const QByteArray& display) {
+bool xServerThere(const QByteArray& display) {
     static const QRegularExpression local(QStringLiteral("^(?:unix)?:(\\d+)(?:\\.\\d+)?$"));
-    const QRegularExpressionMatch m = local.match(QString::fromLocal8Bit(display));
-    if (!m.hasMatch())
+    const QString text = QString::fromLocal8Bit(display);
+    if (display.isEmpty() || !displayForm().match(text).hasMatch())
         return false;
+    const QRegularExpressionMatch m = local.match(text);
+    if (!m.hasMatch())
+        return true;
     const QByteArray socketPath = "/tmp/.X11-unix/X" + m.captured(1).toLatin1();
 #ifdef Q_OS_LINUX
     if (acceptsConnection(socketPath, true))
-        return false;
+        return true;
 #endif
-    return !acceptsConnection(socketPath, false);
+    return acceptsConnection(socketPath, false);
+}
+
+// A Wayland compositor listens on $WAYLAND_DISPLAY (default "wayland-0"), a name in
+// $XDG_RUNTIME_DIR unless it is an absolute path; Qt needs its Wayland plugin as well.
+bool waylandThere() {
+    QByteArray name = qgetenv("WAYLAND_DISPLAY");
+    if (name.isEmpty())
+        name = "wayland-0";
+    if (!name.startsWith('/')) {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty())
+            return false;
+        name = runtime + '/' + name;
+    }
+    if (!acceptsConnection(name, false))
+        return false;
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
+    return !platforms.entryList({QStringLiteral("*qwayland*")}, QDir::Files).isEmpty() ||
+           qEnvironmentVariableIsSet("QT_PLUGIN_PATH") ||
+           qEnvironmentVariableIsSet("QT_QPA_PLATFORM_PLUGIN_PATH");
 }
 #endif
 
 } // namespace
+
+namespace {
+QtMessageHandler g_previousHandler = nullptr;
+
+void dropRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+} // namespace
+
+void SilenceRuntimeFolderWarning() {
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    g_previousHandler = qInstallMessageHandler(dropRuntimeFolderWarning);
+}
 
 void PreferXWaylandOnWayland() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
@@ -69,25 +120,45 @@ void PreferXWaylandOnWayland() {
 
 bool DisplayAvailable() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    const QByteArray platformName = qgetenv("QT_QPA_PLATFORM");
-    const bool windowSystem =
-        platformName.isEmpty() || platformName.startsWith("xcb") || platformName.startsWith("wayland");
-    if (!windowSystem)
-        return true; // offscreen, vnc and the like need no display
-    const QByteArray display = qgetenv("DISPLAY");
-    const bool wayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
-    if (display.isEmpty() && !wayland) {
-        say("lystrel: no display found (DISPLAY is not set); Lystrel needs a graphical desktop.");
-        return false;
+    // The platforms Qt will try, in order ("xcb;wayland", "wayland:option"...).
+    QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
+    if (platforms.isEmpty())
+        platforms = "xcb";
+    bool xcbTried = false, waylandTried = false;
+    for (const QByteArray& entry : platforms.split(';')) {
+        const qsizetype colon = entry.indexOf(':');
+        const QByteArray name = (colon < 0 ? entry : entry.left(colon)).trimmed();
+        if (name.startsWith("xcb")) {
+            xcbTried = true;
+            if (xServerThere(qgetenv("DISPLAY")))
+                return true;
+        } else if (name.startsWith("wayland")) {
+            waylandTried = true;
+            if (waylandThere())
+                return true;
+        } else if (!name.isEmpty()) {
+            return true; // offscreen, vnc and the like need no display
+        }
     }
-    if (!wayland && localXServerMissing(display)) {
+    const QByteArray display = qgetenv("DISPLAY");
+    if (xcbTried && display.isEmpty() && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !waylandTried)
+        say("lystrel: no display found (DISPLAY is not set); Lystrel needs a graphical desktop.");
+    else if (xcbTried && !display.isEmpty() &&
+             !displayForm().match(QString::fromLocal8Bit(display)).hasMatch())
+        say(qPrintable(
+            QStringLiteral("lystrel: the display name %1 is not valid; Lystrel needs a graphical desktop.")
+                .arg(QString::fromLocal8Bit(display))));
+    else if (xcbTried && !display.isEmpty())
         say(qPrintable(QStringLiteral("lystrel: no X server is running on display %1; Lystrel needs a "
                                       "graphical desktop.")
                            .arg(QString::fromLocal8Bit(display))));
-        return false;
-    }
-#endif
+    else
+        say("lystrel: no display found (no X server and no Wayland compositor); Lystrel needs a graphical "
+            "desktop.");
+    return false;
+#else
     return true;
+#endif
 }
 
 } // namespace platform

@@ -4,8 +4,9 @@
 // on every build, an LF alone ends one on POSIX builds too; a last line without an end marker is
 // a line. The bytes are decoded by the playlist format's rules (platform/playlist_text.h).
 //
-// Writing goes through QSaveFile: the old file is replaced only once everything was written, so
-// a failed write leaves it as it was. Every line ends in CR LF.
+// Writing goes to a temporary file in the target's folder that is renamed over the target only
+// once every byte is on disk, so a failed write leaves the old file exactly as it was. A target
+// that is not a regular file is refused before anything is opened. Every line ends in CR LF.
 #pragma once
 
 #include <QByteArray>
@@ -13,8 +14,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QSaveFile;
 
 namespace platform {
 
@@ -37,9 +36,18 @@ class FileChannel {
     // No playlist comes near this size (32767 lines of long paths are a few MB); a larger file
     // is refused instead of being taken into memory.
     static constexpr qint64 kMaxInputBytes = qint64(256) * 1024 * 1024;
-    // Creates the file or replaces its content on Close. Fails when the channel is open or the
-    // file cannot be created.
-    bool OpenForOutput(const QString& path);
+    // What a link at the output path stands for.
+    enum class Links {
+        Follow,  // the file the link points to is written (as editors do), in that file's folder
+        Replace, // the link itself is replaced by a regular file; what it points to is not touched
+    };
+    // Why an output could not be opened, written or committed, from the system's error.
+    enum class OutputFault { None, Denied, DiskFull, NoFolder, IsFolder, NotRegular, Other };
+    // Creates the file or replaces it on Close. Fails when the channel is open, when the target
+    // exists and is not a writable regular file (a folder, a named pipe, a socket, a device or a
+    // file the user may not write), or when no temporary file can be made in its folder (a
+    // folder the user cannot write is refused: the old file is never written in place).
+    bool OpenForOutput(const QString& path, Links links = Links::Follow);
 
     // The next line; false at the end of the file (or when not open for reading).
     bool LineInput(QString& line);
@@ -47,10 +55,12 @@ class FileChannel {
     bool SkipLine();
     bool Eof() const;
     // Writes the text and CR LF; false when the write failed (the file will not be committed).
+    // Writes are buffered: a failure may show only at a later line or at Close.
     bool PrintLine(const QString& text);
 
-    // Closing a closed channel does nothing and succeeds. Closing an output commits it; false
-    // when it could not be completed, in which case the old file is unchanged.
+    // Closing a closed channel does nothing and succeeds. Closing an output writes out what is
+    // buffered, checks that the file holds every byte and is on disk, and only then puts it in
+    // place of the target; false when any step failed, in which case the target is unchanged.
     bool Close();
     // Closes an input and keeps what it read for the next OpenForInput, which still opens and
     // reads the file: when it reads the same bytes, it takes the text decoded now instead of
@@ -63,6 +73,9 @@ class FileChannel {
     bool IsOpen() const { return mode_ != Mode::Closed; }
     // Why the last open, write or close failed, in the system's words.
     QString ErrorString() const { return error_; }
+    // The kind of the last output failure (None after a successful open or close; Other for a
+    // fault injected by a test).
+    OutputFault Fault() const { return fault_; }
 
     // Decodes a playlist file's bytes (DecodePlaylistText).
     static QString DecodeText(const QByteArray& bytes);
@@ -91,9 +104,12 @@ class FileChannel {
         QString text;
     };
     std::optional<Kept> kept_;
-    std::unique_ptr<QSaveFile> out_;
+    struct Output;
+    std::unique_ptr<Output> out_;
     bool outFailed_ = false;
     QString error_;
+    OutputFault fault_ = OutputFault::None;
+    bool failOutput(OutputFault fault, const QString& error);
 };
 
 } // namespace platform

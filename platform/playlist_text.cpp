@@ -81,6 +81,31 @@ std::optional<QString> entryOfFileUrl(const QString& line) {
         return line;
     return path;
 }
+
+bool isHexDigit(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// A relative URL reference with at least one percent escape, and nothing but the characters a
+// URL path holds unescaped: what VLC writes for a file beside its playlist ("01%20tone%20A.wav").
+// A name with a space, a "#", a "?", a backslash, a character beyond ASCII or a "%" that starts
+// no escape is a plain name ("100% pure.wav"), never one of these.
+bool isEscapedUrlReference(const QString& line) {
+    bool escaped = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c == u'%') {
+            if (i + 2 >= line.size() || !isHexDigit(line.at(i + 1)) || !isHexDigit(line.at(i + 2)))
+                return false;
+            escaped = true;
+            i += 2;
+        } else if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                     QStringView(u"-._~!$&'()*+,;=:@/").contains(c))) {
+            return false;
+        }
+    }
+    return escaped;
+}
 #endif
 
 } // namespace
@@ -137,6 +162,24 @@ std::optional<QString> AbsoluteEntryOfLine(const QString& line) {
         return line;
 #endif
     return std::nullopt;
+}
+
+bool IsExtendedHeader(const QString& line) {
+    return line.startsWith(QLatin1String("#EXTM3U"), Qt::CaseInsensitive);
+}
+
+QString RelativeNameOfLine(const QString& line, bool extended) {
+#ifndef Q_OS_WIN
+    if (extended && isEscapedUrlReference(line)) {
+        const QByteArray bytes = QByteArray::fromPercentEncoding(line.toLatin1());
+        QString name;
+        if (isUtf8(bytes, name) && !bytes.contains('\r') && !bytes.contains('\n') && !bytes.contains('\0'))
+            return name;
+    }
+#else
+    Q_UNUSED(extended);
+#endif
+    return line;
 }
 
 QString PlaylistFolder(const QString& playlistPath) {

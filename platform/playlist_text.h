@@ -8,7 +8,9 @@
 //
 // Lines: "#" lines are comments; absolute entries are taken unchanged; on POSIX builds a file URL
 // is the local path it names and a line that starts with another "scheme://" is an absolute
-// entry; every other line is completed with the playlist's folder.
+// entry; every other line is completed with the playlist's folder. In an extended playlist
+// ("#EXTM3U" first) a relative line that is a percent-encoded URL reference, as VLC writes for the
+// files beside it, is decoded first; plain names are never decoded.
 #pragma once
 
 #include <QByteArray>
@@ -27,6 +29,15 @@ QString DecodePlaylistText(const QByteArray& bytes);
 // The entry of a trimmed line that is no comment when it is absolute: the line itself, or for a
 // local file URL the path it names, percent-decoded. Nothing for a relative line.
 std::optional<QString> AbsoluteEntryOfLine(const QString& line);
+
+// Whether a playlist's first line, trimmed, marks an extended playlist: "#EXTM3U".
+bool IsExtendedHeader(const QString& line);
+
+// The name a trimmed relative line gives, to be completed with the playlist's folder: the line
+// itself, or on POSIX builds, in an extended playlist, a line made only of URL characters with
+// at least one percent escape ("01%20tone%20A.wav") decoded ("01 tone A.wav"), unless the
+// decoded bytes are no name a line can hold.
+QString RelativeNameOfLine(const QString& line, bool extended);
 
 // The folder a relative line is completed with: the playlist's path up to and including its last
 // folder separator (empty when it has none).

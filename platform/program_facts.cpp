@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLockFile>
@@ -11,6 +12,13 @@
 #include <QStandardPaths>
 
 #include <cmath>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace platform {
 
@@ -34,22 +42,46 @@ QSize screenPixels() {
 }
 } // namespace
 
-QString ProgramFolder() { return QCoreApplication::applicationDirPath(); }
+QString ProgramFolder() {
+    return QCoreApplication::applicationDirPath();
+}
 
-Version ProgramVersion() { return {LYSTREL_VERSION_MAJOR, LYSTREL_VERSION_MINOR, LYSTREL_VERSION_PATCH}; }
+Version ProgramVersion() {
+    return {LYSTREL_VERSION_MAJOR, LYSTREL_VERSION_MINOR, LYSTREL_VERSION_PATCH};
+}
 
-double PixelsPerTwipX() { return logicalDpiX() / kTwipsPerInch; }
-double PixelsPerTwipY() { return logicalDpiY() / kTwipsPerInch; }
-int TwipsToPixelsX(double twips) { return qRound(twips * PixelsPerTwipX()); }
-int TwipsToPixelsY(double twips) { return qRound(twips * PixelsPerTwipY()); }
-double PixelsToTwipsX(int pixels) { return pixels / PixelsPerTwipX(); }
-double PixelsToTwipsY(int pixels) { return pixels / PixelsPerTwipY(); }
-QSize TwipsToPixels(double width, double height) { return {TwipsToPixelsX(width), TwipsToPixelsY(height)}; }
+double PixelsPerTwipX() {
+    return logicalDpiX() / kTwipsPerInch;
+}
+double PixelsPerTwipY() {
+    return logicalDpiY() / kTwipsPerInch;
+}
+int TwipsToPixelsX(double twips) {
+    return qRound(twips * PixelsPerTwipX());
+}
+int TwipsToPixelsY(double twips) {
+    return qRound(twips * PixelsPerTwipY());
+}
+double PixelsToTwipsX(int pixels) {
+    return pixels / PixelsPerTwipX();
+}
+double PixelsToTwipsY(int pixels) {
+    return pixels / PixelsPerTwipY();
+}
+QSize TwipsToPixels(double width, double height) {
+    return {TwipsToPixelsX(width), TwipsToPixelsY(height)};
+}
 
-double ScreenWidthTwips() { return PixelsToTwipsX(screenPixels().width()); }
-double ScreenHeightTwips() { return PixelsToTwipsY(screenPixels().height()); }
+double ScreenWidthTwips() {
+    return PixelsToTwipsX(screenPixels().width());
+}
+double ScreenHeightTwips() {
+    return PixelsToTwipsY(screenPixels().height());
+}
 
-void SetScreenSizeOverride(QSize pixels) { g_screenOverride = pixels; }
+void SetScreenSizeOverride(QSize pixels) {
+    g_screenOverride = pixels;
+}
 
 SingleInstance::SingleInstance() : lock_(std::make_unique<QLockFile>(lockFilePath())) {
     // Never stale by age: only a holder that no longer runs releases the lock.
@@ -67,13 +99,19 @@ bool SingleInstance::tryAcquire() {
     // either, so this one runs rather than never starting.
     if (lock_->error() != QLockFile::LockFailedError)
         return true;
+    qint64 pid = 0;
+    QString hostname, appname;
+    if (lock_->getLockInfo(&pid, &hostname, &appname)) {
+        // The folder is this user's on this machine, so the holder ran here whatever host name
+        // it wrote (Qt trusts a host name only when the machine id matches, and minimal systems
+        // have none): the lock is stale when that process no longer runs or is not Lystrel.
+        if (holderRuns(pid))
+            return false;
+        return lock_->removeStaleLockFile() && lock_->tryLock(0);
+    }
     // A lock file that names no holder (empty or garbled: an instance that ended while writing
     // it) never turns stale by itself. A starting instance writes its holder right after it
     // creates the file, so once such a file is older than a moment nobody is writing it.
-    qint64 pid = 0;
-    QString hostname, appname;
-    if (lock_->getLockInfo(&pid, &hostname, &appname))
-        return false;
     const QFileInfo info(lockFilePath());
     constexpr qint64 kWritingMs = 2000;
     if (!info.exists() || qAbs(info.lastModified().msecsTo(QDateTime::currentDateTime())) < kWritingMs)
@@ -81,12 +119,73 @@ bool SingleInstance::tryAcquire() {
     return lock_->removeStaleLockFile() && lock_->tryLock(0);
 }
 
-QString SingleInstance::lockFilePath() {
+bool SingleInstance::holderRuns(qint64 pid) {
+    if (pid <= 0)
+        return false;
+#ifdef Q_OS_UNIX
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return false;
+#endif
+#ifdef Q_OS_LINUX
+    // The process must be this program: its executable's name, as the lock's holder wrote it.
+    const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+    if (exe.isEmpty())
+        return true; // cannot tell (another user's process): count it as running
+    QString name = QFileInfo(exe).fileName();
+    name.remove(QStringLiteral(" (deleted)")); // an executable replaced while it runs
+    const QString own = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    return name == own || name == QStringLiteral("lystrel");
+#else
+    return true;
+#endif
+}
+
+namespace {
+// A folder of this user's that nobody else can write in: owned by the user, mode 0700.
+bool privateFolder(const QString& path) {
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    return !path.isEmpty() && ::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & 0777) == 0700;
+#else
+    return !path.isEmpty() && QFileInfo(path).isDir();
+#endif
+}
+} // namespace
+
+QString SingleInstance::lockFolder() {
+#ifdef Q_OS_UNIX
+    // The runtime folder of the session, read directly: QStandardPaths warns on stderr when the
+    // variable is not set.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (privateFolder(runtime))
+        return runtime;
+    // Where a login session puts the runtime folder: a shell without the variable (su, ssh)
+    // finds the same lock as the desktop session.
+    const QString sessionRuntime = QStringLiteral("/run/user/%1").arg(::geteuid());
+    if (privateFolder(sessionRuntime))
+        return sessionRuntime;
+    // Else a private folder in the user's cache folder; never one that other users can write.
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    const QString folder = cache + QStringLiteral("/Lystrel");
+    QDir().mkpath(cache);
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    return folder;
+#else
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
-        folder = QDir::tempPath();
+        folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     QDir().mkpath(folder);
-    return QDir(folder).filePath(QStringLiteral("Lystrel.lock"));
+    return folder;
+#endif
+}
+
+QString SingleInstance::lockFilePath() {
+    return QDir(lockFolder()).filePath(QStringLiteral("Lystrel.lock"));
 }
 
 } // namespace platform

@@ -38,9 +38,12 @@ void SetScreenSizeOverride(QSize pixels);
 
 // The per-user single-instance lock. tryAcquire() is true when no other instance holds it;
 // the lock is held until the object is destroyed or the process ends. A lock left behind by
-// a process that no longer runs does not count.
+// a process that no longer runs, or that is not this program, does not count. The lock lives in
+// a private folder of the user's on this machine: $XDG_RUNTIME_DIR when it is a folder owned by
+// the user with mode 0700, else /run/user/<uid> when it is such a folder, else
+// $XDG_CACHE_HOME/Lystrel (made with mode 0700); never a folder other users can write.
 class SingleInstance {
-public:
+  public:
     SingleInstance();
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
@@ -48,8 +51,12 @@ public:
 
     bool tryAcquire();
     static QString lockFilePath();
+    static QString lockFolder();
 
-private:
+  private:
+    static bool holderRuns(qint64 pid);
+
+  private:
     std::unique_ptr<QLockFile> lock_;
 };
 

@@ -1,25 +1,100 @@
-// QSettings behind the settings store. On Windows the native registry keeps the place where the
-// original program's store kept its values; elsewhere an INI file in the user's config folder.
+// The settings store behind settings/store. On Windows the native registry keeps the place where
+// the original program's store kept its values; elsewhere an INI file in the user's config
+// folder, read with QSettings and written by this file through a checked save (QSettings writes
+// its file through QSaveFile, whose commit() in Qt 6.4 renames a truncated file over the old one
+// when the final buffer flush fails on a full disk).
 #include "platform/settings_backend.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QVariant>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace platform {
 
 namespace {
 const QString kSection = QStringLiteral("Propaty");
 
-// A settings file that is there but no regular file (a named pipe, a device): reading it would
-// block for ever or never end. The store then runs on the defaults, in memory only.
-bool isSpecialFile(const QString& path) {
-    const QFileInfo info(path); // follows links
-    return info.exists() && !info.isFile() && !info.isDir();
+QString fullKey(const QString& key) {
+    return kSection + QLatin1Char('/') + key;
 }
+
+// A settings file that is there but no regular file (a named pipe, a device, a folder): reading
+// it would block for ever or never end, and it must not be replaced. The store then runs on
+// what it holds in memory.
+bool isSpecial(const SettingsBackend::FileStamp& stamp) {
+    return stamp.exists && !stamp.regular;
+}
+
+// Every byte on disk, or the old file as it was: each write is checked, and the buffer is
+// flushed (and synced) before commit(), whose own final flush does not report a failure.
+bool saveWholeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path); // a temporary file beside the target (a link's target), renamed over it
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    if (::fsync(file.handle()) != 0) {
+        file.cancelWriting();
+        return false;
+    }
+#endif
+    return file.commit();
+}
+
+// Reads the whole file; false when it is there and cannot be read whole.
+bool readWholeFile(const QString& path, QByteArray& bytes) {
+    bytes.clear();
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bytes = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
 } // namespace
+
+SettingsBackend::FileStamp StampOf(const QString& path) {
+    SettingsBackend::FileStamp stamp;
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.regular = S_ISREG(st.st_mode);
+    stamp.device = qint64(st.st_dev);
+    stamp.inode = qint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+#else
+    const QFileInfo info(path);
+    if (!info.exists())
+        return stamp;
+    stamp.exists = true;
+    stamp.regular = info.isFile();
+    stamp.size = info.size();
+    stamp.mtimeNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
+    stamp.ctimeNs = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
+#endif
+    return stamp;
+}
 
 SettingsBackend& SettingsBackend::instance() {
     static SettingsBackend backend;
@@ -29,33 +104,58 @@ SettingsBackend& SettingsBackend::instance() {
 SettingsBackend::SettingsBackend() = default;
 SettingsBackend::~SettingsBackend() = default;
 
-QSettings& SettingsBackend::settings() {
-    if (!settings_) {
-        if (!iniPath_.isEmpty()) {
-            settings_ = std::make_unique<QSettings>(isSpecialFile(iniPath_) ? QString() : iniPath_,
-                                                    QSettings::IniFormat);
-        } else {
-#ifdef Q_OS_WIN
-            settings_ = std::make_unique<QSettings>(
-                QStringLiteral("HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Lystrel"),
-                QSettings::NativeFormat);
-#else
-            // The user's file and the folder-wide one that QSettings reads behind it.
-            const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-            if (isSpecialFile(config + QStringLiteral("/Lystrel/Lystrel.ini")) ||
-                isSpecialFile(config + QStringLiteral("/Lystrel.ini")))
-                settings_ = std::make_unique<QSettings>(QString(), QSettings::IniFormat);
-            else
-                settings_ = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                        QStringLiteral("Lystrel"), QStringLiteral("Lystrel"));
-#endif
-        }
+void SettingsBackend::open() {
+    if (opened_)
+        return;
+    opened_ = true;
+    parsed_ = false;
+    onDisk_.clear();
+    if (!iniPath_.isEmpty()) {
+        path_ = QFileInfo(iniPath_).absoluteFilePath();
+        return;
     }
-    return *settings_;
+#ifdef Q_OS_WIN
+    registry_ = std::make_unique<QSettings>(
+        QStringLiteral("HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Lystrel"),
+        QSettings::NativeFormat);
+#else
+    path_ = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+            QStringLiteral("/Lystrel/Lystrel.ini");
+#endif
+}
+
+void SettingsBackend::refresh() {
+    open();
+    if (registry_)
+        return;
+    const FileStamp now = StampOf(path_);
+    if (parsed_ && now == stamp_)
+        return; // unchanged since the last read: nothing to parse
+    stamp_ = now;
+    parsed_ = true;
+    onDisk_.clear();
+    if (!now.exists || isSpecial(now))
+        return;
+    // A fresh QSettings reads the file as it is (QSettings re-reads a file whose size or
+    // modification time changed). It only reads here and never writes.
+    QSettings reader(path_, QSettings::IniFormat);
+    const QStringList keys = reader.allKeys();
+    for (const QString& key : keys)
+        onDisk_.insert(key, reader.value(key));
+}
+
+QVariant SettingsBackend::lookUp(const QString& key) {
+    if (registry_)
+        return registry_->value(fullKey(key));
+    const auto pending = pending_.constFind(key);
+    if (pending != pending_.constEnd())
+        return *pending;
+    return onDisk_.value(fullKey(key));
 }
 
 QString SettingsBackend::read(const QString& key, const QString& defaultText) {
-    const QVariant value = settings().value(kSection + QLatin1Char('/') + key);
+    refresh();
+    const QVariant value = lookUp(key);
     QString text;
     if (!value.isValid())
         text = defaultText;
@@ -71,7 +171,54 @@ QString SettingsBackend::read(const QString& key, const QString& defaultText) {
 void SettingsBackend::write(const QString& key, const QString& text) {
     if (onWrite_)
         onWrite_(key, text);
-    settings().setValue(kSection + QLatin1Char('/') + key, text);
+    open();
+    if (registry_) {
+        registry_->setValue(fullKey(key), text);
+        return;
+    }
+    pending_.insert(key, text);
+    queueFlush();
+}
+
+void SettingsBackend::queueFlush() {
+    // Like QSettings, the file is written once the handler that wrote has returned, so the
+    // several writes of one close or one OK make one save.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (flushQueued_ || !app)
+        return;
+    flushQueued_ = true;
+    QMetaObject::invokeMethod(
+        app,
+        [this] {
+            flushQueued_ = false;
+            flush();
+        },
+        Qt::QueuedConnection);
+}
+
+bool SettingsBackend::flush() {
+    if (pending_.isEmpty())
+        return true;
+    // The version about to be edited is parsed first when it changed since the last read, so
+    // that what the store holds afterwards is that version with the written values.
+    refresh();
+    if (isSpecial(stamp_))
+        return false;
+    QByteArray text;
+    if (!readWholeFile(path_, text))
+        return false; // an unreadable file would lose its other settings if replaced
+    for (auto it = pending_.constBegin(); it != pending_.constEnd(); ++it)
+        text = ini::WithValue(text, kSection.toUtf8(), it.key().toUtf8(), ini::EscapedValue(it.value()));
+    if (!saveWholeFile(path_, text))
+        return false;
+    // What is on disk now: the version read and the written values, which QSettings reads back
+    // as the same texts. The store's own file is not parsed again: QSettings tells versions apart
+    // by size and modification time in milliseconds, which two quick writes can share.
+    for (auto it = pending_.constBegin(); it != pending_.constEnd(); ++it)
+        onDisk_.insert(fullKey(it.key()), it.value());
+    pending_.clear();
+    stamp_ = StampOf(path_);
+    return true;
 }
 
 void SettingsBackend::setObservers(Observer onRead, Observer onWrite) {
@@ -79,22 +226,205 @@ void SettingsBackend::setObservers(Observer onRead, Observer onWrite) {
     onWrite_ = std::move(onWrite);
 }
 
-bool SettingsBackend::contains(const QString& key) { return settings().contains(kSection + QLatin1Char('/') + key); }
+bool SettingsBackend::contains(const QString& key) {
+    refresh();
+    return lookUp(key).isValid();
+}
 
-void SettingsBackend::sync() {
-    if (settings_)
-        settings_->sync();
+bool SettingsBackend::sync() {
+    if (registry_) {
+        registry_->sync();
+        return registry_->status() == QSettings::NoError;
+    }
+    return flush();
 }
 
 void SettingsBackend::useFile(const QString& iniPath) {
-    if (settings_)
-        settings_->sync();
-    settings_.reset();
+    sync();
+    registry_.reset();
+    pending_.clear();
+    onDisk_.clear();
+    opened_ = false;
+    parsed_ = false;
     iniPath_ = iniPath;
+    path_.clear();
 }
 
 QString SettingsBackend::fileName() const {
-    return settings_ ? settings_->fileName() : iniPath_;
+    if (registry_)
+        return registry_->fileName();
+    return path_.isEmpty() ? iniPath_ : path_;
 }
+
+namespace ini {
+
+QByteArray EscapedValue(const QString& value) {
+    // QSettings marks its own typed values with "@"; a text that begins with "@" gets another.
+    const QString text = value.startsWith(QLatin1Char('@')) ? QLatin1Char('@') + value : value;
+    QByteArray result;
+    result.reserve(text.size() * 3 / 2 + 2);
+    bool needsQuotes = false;
+    bool escapeNextIfHexDigit = false; // after "\x.." or "\0" a hex digit would join the escape
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t ch = text.at(i).unicode();
+        if (ch == u';' || ch == u',' || ch == u'=')
+            needsQuotes = true;
+        const bool hexDigit =
+            (ch >= u'0' && ch <= u'9') || (ch >= u'a' && ch <= u'f') || (ch >= u'A' && ch <= u'F');
+        if (escapeNextIfHexDigit && hexDigit) {
+            result += "\\x" + QByteArray::number(uint(ch), 16);
+            continue;
+        }
+        escapeNextIfHexDigit = false;
+        switch (ch) {
+        case u'\0':
+            result += "\\0";
+            escapeNextIfHexDigit = true;
+            break;
+        case u'\a':
+            result += "\\a";
+            break;
+        case u'\b':
+            result += "\\b";
+            break;
+        case u'\f':
+            result += "\\f";
+            break;
+        case u'\n':
+            result += "\\n";
+            break;
+        case u'\r':
+            result += "\\r";
+            break;
+        case u'\t':
+            result += "\\t";
+            break;
+        case u'\v':
+            result += "\\v";
+            break;
+        case u'"':
+        case u'\\':
+            result += '\\';
+            result += char(ch);
+            break;
+        default:
+            if (ch <= 0x1F) {
+                result += "\\x" + QByteArray::number(uint(ch), 16);
+                escapeNextIfHexDigit = true;
+            } else if (ch < 0x80) {
+                result += char(ch);
+            } else {
+                // A surrogate pair is one character of UTF-8.
+                const qsizetype length =
+                    (QChar::isHighSurrogate(ch) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                        ? 2
+                        : 1;
+                result += text.mid(i, length).toUtf8();
+                i += length - 1;
+            }
+        }
+    }
+    if (needsQuotes || (!result.isEmpty() && (result.front() == ' ' || result.back() == ' '))) {
+        result.prepend('"');
+        result.append('"');
+    }
+    return result;
+}
+
+namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// One logical line of an INI text, found as QSettings' reader finds it: leading blanks and empty
+// lines skipped, comment lines (";" first) skipped, a quoted text or a backslash may carry the
+// line over a line end, and a ";" outside quotes ends it. equals: the first "=" outside quotes.
+bool nextLine(const QByteArray& data, qsizetype& pos, qsizetype& start, qsizetype& length,
+              qsizetype& equals) {
+    const qsizetype size = data.size();
+    bool inQuotes = false;
+    equals = -1;
+    start = pos;
+    while (start < size && isSpace(data.at(start)))
+        ++start;
+    qsizetype i = start;
+    while (i < size) {
+        const char ch = data.at(i++);
+        if (ch == '=') {
+            if (!inQuotes && equals == -1)
+                equals = i - 1;
+        } else if (ch == '\n' || ch == '\r') {
+            if (i == start + 1) {
+                ++start;
+            } else if (!inQuotes) {
+                --i;
+                break;
+            }
+        } else if (ch == '\\') {
+            if (i < size) {
+                const char next = data.at(i++);
+                if (i < size) {
+                    const char after = data.at(i);
+                    if ((next == '\n' && after == '\r') || (next == '\r' && after == '\n'))
+                        ++i;
+                }
+            }
+        } else if (ch == '"') {
+            inQuotes = !inQuotes;
+        } else if (ch == ';') {
+            if (i == start + 1) {
+                while (i < size && data.at(i) != '\n' && data.at(i) != '\r')
+                    ++i;
+                while (i < size && isSpace(data.at(i)))
+                    ++i;
+                start = i;
+            } else if (!inQuotes) {
+                --i;
+                break;
+            }
+        }
+    }
+    pos = i;
+    length = i - start;
+    return length > 0;
+}
+
+} // namespace
+
+QByteArray WithValue(const QByteArray& ini, const QByteArray& section, const QByteArray& key,
+                     const QByteArray& escapedValue) {
+    const qsizetype from = ini.startsWith("\xef\xbb\xbf") ? 3 : 0; // a UTF-8 mark is no text
+    qsizetype pos = from, start = 0, length = 0, equals = -1;
+    bool inSection = false;
+    qsizetype keyStart = -1, keyEnd = -1; // the last line of the key in the section
+    qsizetype sectionEnd = -1;            // the end of the section's last line
+    while (nextLine(ini, pos, start, length, equals)) {
+        if (ini.at(start) == '[') {
+            qsizetype close = ini.indexOf(']', start);
+            if (close < 0 || close >= start + length)
+                close = start + length;
+            inSection = ini.mid(start + 1, close - start - 1).trimmed() == section;
+        } else if (inSection && equals >= 0 && ini.mid(start, equals - start).trimmed() == key) {
+            keyStart = start;
+            keyEnd = start + length;
+        }
+        if (inSection)
+            sectionEnd = start + length;
+    }
+    const QByteArray line = key + '=' + escapedValue;
+    if (keyStart >= 0)
+        return ini.left(keyStart) + line + ini.mid(keyEnd);
+    if (sectionEnd >= 0)
+        return ini.left(sectionEnd) + '\n' + line + ini.mid(sectionEnd);
+    QByteArray result = ini;
+    if (!result.isEmpty() && !result.endsWith('\n') && !result.endsWith('\r'))
+        result += '\n';
+    if (result.size() > from)
+        result += '\n';
+    return result + '[' + section + "]\n" + line + '\n';
+}
+
+} // namespace ini
 
 } // namespace platform

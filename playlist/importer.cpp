@@ -56,7 +56,8 @@ bool ImportPlaylist(const QString& path, ListBox& list, ProgressView& progress) 
     // Reading pass. ImportCancelled is looked at before each line is read.
     QString line;
     qint64 percentShown = -1; // the label's text is made only when its whole number changes
-    for (;;) {
+    bool extended = false;    // "#EXTM3U" first: relative lines may be percent-encoded
+    for (bool first = true;; first = false) {
         if (ImportCancelled == kTrue)
             break;
         if (list.ListCount() >= kMaxListEntries)
@@ -64,10 +65,12 @@ bool ImportPlaylist(const QString& path, ListBox& list, ProgressView& progress) 
         if (!channel.LineInput(line))
             throw ImportFailure("read past the end of the playlist");
         line = platform::TrimSpaces(line);
+        if (first)
+            extended = platform::IsExtendedHeader(line);
         if (!line.startsWith(QLatin1Char('#'))) {
             std::optional<QString> entry = platform::AbsoluteEntryOfLine(line);
             if (!entry && !line.isEmpty())
-                entry = folder + line;
+                entry = folder + platform::RelativeNameOfLine(line, extended);
             if (entry) { // events pumped once before each entry, so that 中止 is seen
                 PumpEvents();
                 appendSelected(list, *entry);

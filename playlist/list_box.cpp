@@ -2,15 +2,78 @@
 
 #include "platform/appearance.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetricsF>
 #include <QItemSelection>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// How many of the widest estimates are measured exactly.
+constexpr size_t kWidthCandidates = 8;
+
+// The characters of an entry that the view shows before the display cut.
+qsizetype displayedLength(const QString& entry) {
+    if (entry.size() <= PlaylistModel::kDisplayLimit)
+        return entry.size();
+    qsizetype cut = PlaylistModel::kDisplayLimit;
+    if (entry.at(cut - 1).isHighSurrogate())
+        --cut; // never half a character
+    return cut;
+}
+
+// The width of a text as the sum of its characters' advances, each measured once per font.
+// Shaping (kerning, ligatures) moves it by a few pixels at most; the widest candidates are
+// measured exactly afterwards.
+qreal estimatedWidth(QStringView text, const QFontMetricsF& metrics, std::vector<float>& advances) {
+    float width = 0;
+    const char16_t* units = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t unit = units[i];
+        float advance = advances[unit];
+        if (advance < 0) {
+            if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+                width += float(metrics.horizontalAdvance(text.mid(i, 2).toString()));
+                ++i;
+                continue;
+            }
+            advance = advances[unit] = float(metrics.horizontalAdvance(QChar(unit)));
+        }
+        width += advance;
+    }
+    return width;
+}
+
+// Every row as wide as the widest entry: with uniform item sizes the view asks for the size of
+// one row and lays every row out by it.
+class EntryDelegate : public QStyledItemDelegate {
+  public:
+    explicit EntryDelegate(ListBox* list) : QStyledItemDelegate(list), list_(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize hint = QStyledItemDelegate::sizeHint(option, index);
+        const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        // The style keeps this margin on both sides of an item's text.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, option.widget) + 1;
+        hint.setWidth(qMax(hint.width(), list_->WidestTextWidth() + 2 * margin + 1));
+        return hint;
+    }
+
+  private:
+    ListBox* list_;
+};
+
+} // namespace
 
 // ---- model -----------------------------------------------------------------------------------
 
@@ -31,10 +94,7 @@ QString PlaylistModel::DisplayText(const QString& entry) {
     // broken playlist) took seconds at every paint.
     if (entry.size() <= kDisplayLimit)
         return entry;
-    qsizetype cut = kDisplayLimit;
-    if (entry.at(cut - 1).isHighSurrogate())
-        --cut; // never half a character
-    return entry.left(cut) + QChar(0x2026);
+    return entry.left(displayedLength(entry)) + QChar(0x2026);
 }
 
 Qt::ItemFlags PlaylistModel::flags(const QModelIndex& index) const {
@@ -121,8 +181,21 @@ ListBox::ListBox(QWidget* parent) : QListView(parent) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true); // the first layout of a full list falls from ~200 ms to ~2 ms
+    // One row measures them all: the delegate gives it the widest entry's width, and no entry
+    // is elided; a long one is reached with the horizontal scroll bar.
+    setItemDelegate(new EntryDelegate(this));
+    setTextElideMode(Qt::ElideNone);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { resetWidths(); });
+    connect(&model_, &QAbstractItemModel::rowsRemoved, this, [this] { resetWidths(); });
+    // Rows are only ever appended, so the rows measured so far stay as they were.
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
+    // The scroll bars take drops too: a drop there appends like a drop on the rows.
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+        bar->setAcceptDrops(true);
+        bar->installEventFilter(this);
+    }
     setDragDropMode(QAbstractItemView::DropOnly);
     setDefaultDropAction(Qt::CopyAction);
     applyFont();
@@ -142,6 +215,12 @@ int ListBox::ListIndex() const {
 
 QString ListBox::Text() const {
     return List(ListIndex());
+}
+
+const QString& ListBox::CurrentEntry() const {
+    static const QString none;
+    const int index = ListIndex();
+    return index >= 0 && index < model_.count() ? model_.at(index) : none;
 }
 
 std::vector<char> ListBox::selectionFlags() const {
@@ -280,6 +359,60 @@ void ListBox::SetBackColor(qint32 colour) {
     applyColours();
 }
 
+void ListBox::resetWidths() {
+    measuredRows_ = 0;
+    widestEstimate_ = 0;
+    candidates_.clear();
+    widestWidth_ = 0;
+    widestKnown_ = true;
+}
+
+int ListBox::WidestTextWidth() const {
+    const int n = model_.count();
+    if (measuredRows_ > n) {
+        // Rows went away without a signal reaching us yet: measure again.
+        measuredRows_ = 0;
+        widestEstimate_ = 0;
+        candidates_.clear();
+    }
+    const QFontMetricsF metrics(font());
+    if (measuredRows_ < n) {
+        if (advances_.empty())
+            advances_.assign(0x10000, -1.0f);
+        const qreal ellipsis = metrics.horizontalAdvance(QChar(0x2026));
+        for (int row = measuredRows_; row < n; ++row) {
+            const QString& entry = model_.at(row);
+            const qsizetype shown = displayedLength(entry);
+            qreal estimate = estimatedWidth(QStringView(entry).left(shown), metrics, advances_);
+            if (shown < entry.size())
+                estimate += ellipsis;
+            widestEstimate_ = qMax(widestEstimate_, estimate);
+            if (candidates_.size() < kWidthCandidates || estimate > candidates_.back().estimate) {
+                const auto at =
+                    std::find_if(candidates_.begin(), candidates_.end(),
+                                 [estimate](const Candidate& c) { return c.estimate < estimate; });
+                candidates_.insert(at, Candidate{estimate, row, -1});
+                if (candidates_.size() > kWidthCandidates)
+                    candidates_.pop_back();
+            }
+        }
+        measuredRows_ = n;
+        widestKnown_ = false;
+    }
+    if (!widestKnown_) {
+        qreal widest = widestEstimate_;
+        for (Candidate& candidate : candidates_) {
+            if (candidate.exact < 0) // each candidate is measured once
+                candidate.exact =
+                    metrics.horizontalAdvance(PlaylistModel::DisplayText(model_.at(candidate.row)));
+            widest = qMax(widest, candidate.exact);
+        }
+        widestWidth_ = int(std::ceil(widest));
+        widestKnown_ = true;
+    }
+    return widestWidth_;
+}
+
 void ListBox::applyFont() {
     QFont f = font();
     if (!fontName_.isEmpty())
@@ -288,6 +421,9 @@ void ListBox::applyFont() {
         f.setPointSizeF(double(fontSize_));
     f.setBold(bold_);
     f.setItalic(italic_);
+    // Measured again in the new font at the next layout, which the font change brings.
+    resetWidths();
+    advances_.clear();
     setFont(f);
 }
 
@@ -308,6 +444,37 @@ Qt::DropAction ListBox::TakenDropAction(const QDropEvent* event) {
     if (event->possibleActions() & Qt::LinkAction)
         return Qt::LinkAction;
     return Qt::IgnoreAction;
+}
+
+bool ListBox::takeDragEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+        dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+        return true;
+    case QEvent::DragMove:
+        dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+        return true;
+    case QEvent::DragLeave:
+        event->accept();
+        return true;
+    case QEvent::Drop:
+        dropEvent(static_cast<QDropEvent*>(event));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ListBox::event(QEvent* event) {
+    if (takeDragEvent(event))
+        return true;
+    return QListView::event(event);
+}
+
+bool ListBox::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == horizontalScrollBar() || watched == verticalScrollBar()) && takeDragEvent(event))
+        return true;
+    return QListView::eventFilter(watched, event);
 }
 
 void ListBox::dragEnterEvent(QDragEnterEvent* event) {

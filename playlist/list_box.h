@@ -65,6 +65,8 @@ class ListBox : public QListView {
     // The current entry: the one holding the list's keyboard focus; -1 and "" when there is none.
     int ListIndex() const;
     QString Text() const;
+    // The current entry as the list holds it, without a copy; valid until the list changes.
+    const QString& CurrentEntry() const;
     int SelCount() const;
     bool Selected(int index) const;
     void SetSelected(int index, bool selected);
@@ -108,6 +110,10 @@ class ListBox : public QListView {
     // nothing happened.
     static Qt::DropAction TakenDropAction(const QDropEvent* event);
 
+    // The width in pixels of the widest entry's display text in the list's font: every row is
+    // laid out this wide (one row measures them all), so no entry is cut or elided.
+    int WidestTextWidth() const;
+
   signals:
     // The local files of a drop, in their order; emitted after the drop event has returned.
     void filesDropped(const platform::DroppedFiles& paths);
@@ -115,18 +121,40 @@ class ListBox : public QListView {
     void listDoubleClicked();
 
   protected:
+    // The drags that reach the list itself (its frame, its scroll bars, the corner between them):
+    // a plain scroll area passes them on to the window, which ignores them.
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   private:
+    // Hands a drag event that reached any part of the list to the list's own handlers.
+    bool takeDragEvent(QEvent* event);
+    // Forgets what was measured: the next layout measures the entries again.
+    void resetWidths();
     void applyFont();
     void applyColours();
     // One flag per entry: the selected ones set.
     std::vector<char> selectionFlags() const;
 
     PlaylistModel model_;
+    // The widest entry, measured lazily when the view lays its rows out, each row once while
+    // rows are only appended: an estimate from cached advances of single characters for every
+    // row, then the exact width of the few widest candidates.
+    struct Candidate {
+        qreal estimate;
+        int row;
+        qreal exact; // negative until measured
+    };
+    mutable int measuredRows_ = 0;
+    mutable qreal widestEstimate_ = 0;
+    mutable std::vector<Candidate> candidates_; // the widest estimates, widest first
+    mutable int widestWidth_ = 0;
+    mutable bool widestKnown_ = true;
+    mutable std::vector<float> advances_; // per UTF-16 code unit; negative: not measured yet
     bool batch_ = false;
     std::vector<char> batchFlags_;
 

@@ -10,38 +10,29 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 namespace {
 
 const QString kPlaylistExtension = QStringLiteral(".m3u");
 
-// The bytes the list takes as a playlist file.
-qint64 encodedSize(const ListBox& list) {
-    qint64 size = 0;
-    const int count = list.ListCount();
-    for (int i = 0; i < count; ++i)
-        size += platform::FileChannel::EncodeText(list.List(i)).size() + 2;
-    return size;
-}
-
-// Works out, after the fact, why the file could not be written: the system's own message is
-// often only "cannot open" or a text in English.
-QString diagnose(const QString& path, const ListBox& list) {
-    const QFileInfo target(path);
-    const QFileInfo folder(target.absolutePath());
-    if (target.isDir())
-        return texts::kWriteReasonIsFolder;
-    if (!folder.isDir())
-        return texts::kWriteReasonNoFolder;
-    // A new file needs a writable folder; an existing one can also be written in place.
-    const bool writableInPlace = target.exists() && target.isWritable();
-    if (!folder.isWritable() && !writableInPlace)
+// What the user is told of a failed open, write or commit: the reason the system gave.
+QString reasonFor(const platform::FileChannel& channel) {
+    using Fault = platform::FileChannel::OutputFault;
+    switch (channel.Fault()) {
+    case Fault::Denied:
         return texts::kWriteReasonDenied;
-    const QStorageInfo storage(folder.absoluteFilePath());
-    if (storage.isValid() && storage.isReady() && storage.bytesAvailable() >= 0 &&
-        storage.bytesAvailable() < encodedSize(list))
+    case Fault::DiskFull:
         return texts::kWriteReasonDiskFull;
+    case Fault::NoFolder:
+        return texts::kWriteReasonNoFolder;
+    case Fault::IsFolder:
+        return texts::kWriteReasonIsFolder;
+    case Fault::NotRegular:
+        return texts::kWriteReasonNotRegular;
+    case Fault::None:
+    case Fault::Other:
+        break;
+    }
     return texts::kWriteReasonOther;
 }
 
@@ -62,28 +53,23 @@ QString WithPlaylistExtension(const QString& name) {
 }
 
 bool WritePlaylistFile(platform::FileChannel& channel, const ListBox& list, const QString& path,
-                       WriteFailure& failure) {
+                       WriteFailure& failure, platform::FileChannel::Links links) {
     channel.Close(); // closing a closed channel does nothing
 
-    // A file the user made read-only is not replaced (a rename over it would succeed).
-    const QFileInfo target(path);
-    if (target.isFile() && !target.isWritable())
-        return fail(failure, path, texts::kWriteReasonDenied, QString());
-
-    if (!channel.OpenForOutput(path))
-        return fail(failure, path, diagnose(path, list), channel.ErrorString());
+    if (!channel.OpenForOutput(path, links))
+        return fail(failure, path, reasonFor(channel), channel.ErrorString());
 
     // The count is read once before the first line.
     const int count = list.ListCount();
     for (int i = 0; i < count; ++i) {
         if (!channel.PrintLine(list.List(i))) {
-            const QString detail = channel.ErrorString();
+            fail(failure, path, reasonFor(channel), channel.ErrorString());
             channel.Abandon(); // the old file stays as it was
-            return fail(failure, path, diagnose(path, list), detail);
+            return false;
         }
     }
     if (!channel.Close())
-        return fail(failure, path, diagnose(path, list), channel.ErrorString());
+        return fail(failure, path, reasonFor(channel), channel.ErrorString());
     return true;
 }
 

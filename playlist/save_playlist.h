@@ -2,14 +2,12 @@
 // saving and sending share.
 #pragma once
 
+#include "platform/file_channel.h"
+
 #include <QString>
 
 class ListBox;
 class MainHost;
-
-namespace platform {
-class FileChannel;
-}
 
 // Shows the save dialog and writes the list of the running main window to the chosen file.
 // A cancelled dialog changes nothing. A successful save sets ListModified to 0 and ends the
@@ -31,10 +29,13 @@ struct WriteFailure {
 
 // Writes every entry of the list, in list order, each followed by CR LF, to the file through the
 // channel; nothing else is written, so an empty list gives an empty file. The channel is closed
-// first. The file is replaced only once everything was written. On failure the channel is left
-// closed, the failure is described and false is given.
+// first. The file is replaced only once everything was written and is on disk; a target that is
+// not a regular file is refused. `links` says whether a link at the path is followed (a file the
+// user chose) or replaced by the file (the send file). On failure the channel is left closed, the
+// target as it was, the failure is described with the reason the system gave, and false is given.
 bool WritePlaylistFile(platform::FileChannel& channel, const ListBox& list, const QString& path,
-                       WriteFailure& failure);
+                       WriteFailure& failure,
+                       platform::FileChannel::Links links = platform::FileChannel::Links::Follow);
 
 // The reason with the system's words, for a message box.
 QString DescribeWriteFailure(const WriteFailure& failure);

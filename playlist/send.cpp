@@ -21,7 +21,9 @@ std::optional<QString> WriteSendFile(const ListBox& list, QWidget* owner) {
     // A stream of its own: file channel 1 belongs to saving and importing.
     platform::FileChannel stream;
     WriteFailure failure{texts::kSendFileName, texts::kWriteReasonNoFolder, QString()};
-    if (path.isEmpty() || !WritePlaylistFile(stream, list, path, failure)) {
+    // A link of that name is replaced by the file: what it points to is never written.
+    if (path.isEmpty() ||
+        !WritePlaylistFile(stream, list, path, failure, platform::FileChannel::Links::Replace)) {
         platform::MsgBox(owner,
                          texts::kSendFailedMessage.arg(QDir::toNativeSeparators(failure.path),
                                                        DescribeWriteFailure(failure)),

@@ -13,7 +13,8 @@ class QWidget;
 QString SendFilePath();
 
 // Writes every entry of the list to the send file, its whole content replaced, each line ended by
-// CR LF. Gives the absolute path of the file written; when it cannot be written, the file that was
+// CR LF. A symbolic link of that name is replaced by a regular file; the file it pointed to is not
+// touched. Gives the absolute path of the file written; when it cannot be written, the file that was
 // there stays as it was, the reason is shown in a message box owned by `owner`, and nothing is
 // given.
 std::optional<QString> WriteSendFile(const ListBox& list, QWidget* owner);

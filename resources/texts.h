@@ -58,6 +58,8 @@ inline const QString kWriteReasonDiskFull = QStringLiteral("ディスクの空�
 inline const QString kWriteReasonOther = QStringLiteral("ファイルの書き込み中にエラーが発生しました。");
 // %1: the system's own words for the failure.
 inline const QString kWriteReasonDetail = QStringLiteral("（%1）");
+inline const QString kWriteReasonNotRegular =
+    QStringLiteral("同じ名前の特殊なファイル（名前付きパイプ、ソケット、デバイスなど）があるため、書き込めません。");
 
 // Save confirmation
 inline const QString kSaveConfirmCaption = QStringLiteral("保存確認");

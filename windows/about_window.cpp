@@ -102,11 +102,13 @@ void frmAbout::buildLayout() {
     Text1->setReadOnly(true); // can be selected and copied, not changed
     Text1->setFrame(false);
     Text1->setCursorPosition(0);
-    // The ground of the box is the window's own, so the address reads as part of the window.
+    // No ground of its own: the frame's shows through, so the address reads as part of the frame
+    // (the frame's style darkens the window colour a little, so no palette colour matches it).
     QPalette textPalette = Text1->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        textPalette.setColor(group, QPalette::Base, palette().color(group, QPalette::Window));
+        textPalette.setColor(group, QPalette::Base, Qt::transparent);
     Text1->setPalette(textPalette);
+    Text1->setAutoFillBackground(false);
 
     cmdOK = place(new QPushButton(texts::kOk, this), kCmdOK);
     cmdOK->setAutoDefault(true);

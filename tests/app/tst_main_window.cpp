@@ -372,6 +372,101 @@ class TestMainWindow : public QObject {
         QVERIFY(window.Timer1->isActive());
     }
 
+    // A current entry whose file name is longer than the walk pumps for: the strip shows the
+    // part after the last separator at every tick, and again the right one when another entry
+    // of the same length becomes current.
+    void longCurrentEntry_data() {
+        QTest::addColumn<QString>("folder"); // empty: no separator at all
+        QTest::addColumn<int>("nameLength");
+        QTest::newRow("name beyond the walk")
+            << QStringLiteral("/m/") + QString(5000, QLatin1Char('f')) + '/' << 6000;
+        QTest::newRow("no separator") << QString() << 10000;
+        QTest::newRow("a 2 MB name") << QStringLiteral("/d/") << 2'000'000;
+    }
+    void longCurrentEntry() {
+        QFETCH(QString, folder);
+        QFETCH(int, nameLength);
+        Main window;
+        const QString first = folder + QString(nameLength, QLatin1Char('n'));
+        window.List1->AddItem(first);
+        setCurrent(window.List1, 0);
+        for (int tick = 0; tick < 2; ++tick) {
+            window.Timer1_Timer();
+            QCOMPARE(window.Pic->PrintedSinceClear().size(), size_t(1));
+            QVERIFY(window.Pic->PrintedSinceClear()[0].text == QString(nameLength, QLatin1Char('n')));
+        }
+        window.List1->Clear();
+        window.List1->AddItem(folder + QString(nameLength, QLatin1Char('o')));
+        setCurrent(window.List1, 0);
+        window.Timer1_Timer();
+        QVERIFY(window.Pic->PrintedSinceClear()[0].text == QString(nameLength, QLatin1Char('o')));
+    }
+
+    // The strip is drawn again only when what it shows changes: ticks with nothing changed
+    // clear and print the same text and leave the screen alone.
+    void stripRepaintsOnlyWhenItChanges() {
+        Main window;
+        window.List1->AddItem(QStringLiteral("/m/first.mp3"));
+        window.List1->AddItem(QStringLiteral("/m/second.mp3"));
+        setCurrent(window.List1, 0);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int paints = 0;
+        struct PaintCounter : QObject {
+            int* count;
+            explicit PaintCounter(int* c) : count(c) {}
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint)
+                    ++*count;
+                return false;
+            }
+        } counter(&paints);
+        window.Pic->installEventFilter(&counter);
+        window.Timer1_Timer();
+        QTRY_VERIFY(paints > 0);
+        QTest::qWait(50);
+        paints = 0;
+        for (int tick = 0; tick < 5; ++tick) {
+            window.Timer1_Timer();
+            QTest::qWait(20);
+        }
+        QCOMPARE(paints, 0);
+        QCOMPARE(window.Pic->PrintedSinceClear().size(), size_t(1));
+        setCurrent(window.List1, 1);
+        window.Timer1_Timer();
+        QTRY_VERIFY(paints > 0);
+        QCOMPARE(window.Pic->PrintedSinceClear()[0].text, QStringLiteral("second.mp3"));
+        const QImage strip = window.Pic->grab().toImage();
+        window.Pic->removeEventFilter(&counter);
+        window.Timer1->stop();
+        QVERIFY(!strip.isNull());
+    }
+
+    // The first tick after a drop runs as soon as the drop has returned, not a period later: the
+    // count and the strip show the drop in the first pass of the event loop. A timer switched
+    // off again before that pass gets no tick.
+    void firstTickRightAfterTheTimerIsSwitchedOn_data() {
+        QTest::addColumn<bool>("switchedOffAgain");
+        QTest::newRow("on") << false;
+        QTest::newRow("on and off again") << true;
+    }
+    void firstTickRightAfterTheTimerIsSwitchedOn() {
+        QFETCH(bool, switchedOffAgain);
+        Main window;
+        window.List1->AddItem(QStringLiteral("/m/song.mp3"));
+        setCurrent(window.List1, 0);
+        MainHost& host = window;
+        host.SetTimerEnabled(true);
+        if (switchedOffAgain)
+            host.SetTimerEnabled(false);
+        QCoreApplication::processEvents();
+        QCOMPARE(window.Label2->text(), switchedOffAgain ? QStringLiteral("0") : QStringLiteral("1"));
+        QCOMPARE(window.Pic->PrintedSinceClear().empty(), switchedOffAgain);
+        QCOMPARE(window.Timer1->isActive(), !switchedOffAgain);
+        QCOMPARE(window.Timer1->interval(), 100); // the period follows as before
+        window.Timer1->stop();
+    }
+
     // While the walk pumps, the timer is off, so no second tick starts inside the first.
     void noTickInsideATick() {
         Main window;

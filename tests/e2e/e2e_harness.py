@@ -315,6 +315,11 @@ class Session:
         out = self.tool(["xprop", "-id", str(wid), "_NET_WM_STATE"], check=False)
         return set(re.findall(r"_NET_WM_STATE_[A-Z_]+", out))
 
+    def change_wm_state(self, wid, add, state):
+        """Asks the window manager to add or remove one _NET_WM_STATE_* of a window, as a pager
+        or another program may (a _NET_WM_STATE client message to the root window)."""
+        send_wm_state(self.display, wid, add, state)
+
     # --- input -----------------------------------------------------------------------------
 
     def click(self, wid, x, y):
@@ -343,6 +348,52 @@ class Session:
         self.tool(["import", "-window", "root", path], timeout=20)
         log("screenshot", path)
         return path
+
+
+def send_wm_state(display, wid, add, state):
+    """One _NET_WM_STATE client message through libX11 (no X tool here sends one)."""
+    import ctypes
+    import ctypes.util
+
+    name = ctypes.util.find_library("X11")
+    if not name:
+        raise Skipped("libX11 is not available to send a _NET_WM_STATE message")
+    x11 = ctypes.CDLL(name)
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                    ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                    ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 16)]  # an XEvent is 24 longs
+
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise Failure("cannot open display %s to send a _NET_WM_STATE message" % display)
+    try:
+        event = ClientMessage()
+        event.type = 33  # ClientMessage
+        event.send_event = 1
+        event.window = wid
+        event.message_type = x11.XInternAtom(dpy, b"_NET_WM_STATE", 0)
+        event.format = 32
+        event.data[0] = 1 if add else 0
+        event.data[1] = x11.XInternAtom(dpy, state.encode(), 0)
+        event.data[3] = 2  # the source is a pager, as a user's tool would be
+        mask = (1 << 20) | (1 << 19)  # SubstructureRedirect | SubstructureNotify
+        x11.XSendEvent(dpy, x11.XDefaultRootWindow(dpy), 0, mask, ctypes.byref(event))
+        x11.XSync(dpy, 0)
+    finally:
+        x11.XCloseDisplay(dpy)
 
 
 def stop(process, grace=3):

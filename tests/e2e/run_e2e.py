@@ -11,6 +11,7 @@ or 77 (skipped, with the reason after SKIP). Screenshots of every window go to D
 import argparse
 import os
 import re
+import stat
 import sys
 import time
 
@@ -310,11 +311,12 @@ def drag(session, target_wid, target_xy, paths):
     return [l.split()[1] for l in lines() if l.startswith("result ")][0]
 
 
-def drop_on_list(session, app, paths):
-    """Drops paths on List1 and waits until the drop has been processed: the main window went
-    away during the drop and came back, with the modified marker in its caption."""
+def drop_on_list(session, app, paths, at=None):
+    """Drops paths on List1 (at its centre, or at the given point of the main window) and waits
+    until the drop has been processed: the main window went away during the drop and came
+    back, with the modified marker in its caption."""
     watch = StructureWatch(session, app.main)
-    x, y = app.point(MAIN["List1"])
+    x, y = at if at else app.point(MAIN["List1"])
     action = drag(session, app.main, (x, y), paths)
     expect_equal(action, "copy", "the action the list took the drop with (never a move)")
     try:
@@ -636,13 +638,196 @@ def case_about(session):
     session.screenshot("about")
 
 
+def scratch_tmpfs(folder, size):
+    """A small tmpfs at folder, in a mount namespace of this driver's own (so nothing outside
+    sees it and it goes with the run); the programs started afterwards see it. Needs root;
+    Skipped where it cannot be had. Gives a function that unmounts it."""
+    import ctypes
+    if os.geteuid() != 0:
+        raise h.Skipped("mounting a small tmpfs needs root")
+    libc = ctypes.CDLL(None, use_errno=True)
+    CLONE_NEWNS, MS_REC, MS_PRIVATE, MNT_DETACH = 0x00020000, 0x4000, 1 << 18, 2
+    if libc.unshare(CLONE_NEWNS) != 0:
+        raise h.Skipped("no mount namespace of our own: %s" % os.strerror(ctypes.get_errno()))
+    if libc.mount(b"none", b"/", None, MS_REC | MS_PRIVATE, None) != 0:
+        raise h.Skipped("mounts cannot be made private: %s" % os.strerror(ctypes.get_errno()))
+    os.makedirs(folder, exist_ok=True)
+    if libc.mount(b"lystrel-e2e", os.fsencode(folder), b"tmpfs", 0, ("size=%s,mode=0755" % size).encode()) != 0:
+        raise h.Skipped("no tmpfs can be mounted: %s" % os.strerror(ctypes.get_errno()))
+    return lambda: libc.umount2(os.fsencode(folder), MNT_DETACH)
+
+
+def fill_leaving(folder, free):
+    """Fills the file system of folder up, leaving `free` bytes (whole 4 KiB pages) free."""
+    spacer = write(os.path.join(folder, ".spacer"), b"s" * free)
+    with open(os.path.join(folder, ".filler"), "wb", buffering=0) as filler:
+        try:
+            while True:
+                filler.write(b"f" * 4096)
+        except OSError as error:
+            if error.errno != 28:  # ENOSPC
+                raise
+        try:
+            while True:
+                filler.write(b"f")
+        except OSError:
+            pass
+    os.remove(spacer)
+
+
+def case_send_special(session):
+    """リスト送信 with Lystrel.m3u a symbolic link to the user's ~/.bashrc: the link is replaced
+    by the list, ~/.bashrc keeps its bytes. Then Lystrel.m3u a named pipe: the send is refused
+    at once with リスト送信エラー, the program goes on and the player is not started."""
+    record = register_recording_player(session)
+    app = Lystrel(session)
+    app.wait_placed()
+    dropped, expected = drop_fixture(session)
+    drop_on_list(session, app, dropped)
+
+    bashrc = write(os.path.join(session.home, ".bashrc"), b"# the user's shell settings\nalias ll='ls -l'\n")
+    send_file = os.path.join(session.work, "Lystrel.m3u")
+    os.symlink(bashrc, send_file)
+    send(session, app, send_file)
+    session.poll(lambda: os.path.isdir(record), 15, "the player to be started")
+    expect_equal(os.path.islink(send_file), False, "Lystrel.m3u still a link after the send")
+    expect_equal(read_bytes(send_file), m3u(expected), "bytes of Lystrel.m3u")
+    expect_equal(read_bytes(bashrc), b"# the user's shell settings\nalias ll='ls -l'\n", "bytes of ~/.bashrc")
+    expect_equal(read_record(record)["args"], [send_file], "the player's arguments")
+    expect_equal(sorted(os.listdir(session.work)), ["Lystrel.m3u"], "the files in the working directory")
+
+    os.rename(record, record + ".first")
+    os.remove(send_file)
+    os.mkfifo(send_file)
+    started = time.monotonic()
+    app.click("Command1")
+    message = session.wait_window("リスト送信エラー", pid=app.pid, timeout=5)
+    log("リスト送信エラー after %.2f s" % (time.monotonic() - started))
+    session.screenshot("send-onto-a-named-pipe")
+    session.activate(message)
+    session.key("Return")
+    session.wait_no_window("リスト送信エラー", pid=app.pid)
+    expect_equal(stat.S_ISFIFO(os.lstat(send_file).st_mode), True, "Lystrel.m3u a named pipe after the send")
+    time.sleep(1)
+    expect_equal(os.path.exists(record), False, "a player started for the failed send")
+    expect_equal(sorted(os.listdir(session.work)), ["Lystrel.m3u"], "the files in the working directory")
+    if app.process.poll() is not None:
+        raise Failure("the program ended after the failed send")
+
+
+def case_save_full_disk(session):
+    """保存 of a list of about 8 KB, through the real dialog, over a larger file on a nearly full
+    small tmpfs: 保存エラー, the old file keeps every byte, the caption keeps its "*"."""
+    full = os.path.join(session.work, "full")
+    unmount = scratch_tmpfs(full, "64k")
+    try:
+        old = m3u(["/old/list/entry %04d.mp3" % i for i in range(500)])  # about 13 KB
+        saved = write(os.path.join(full, "mylist.m3u"), old)
+        fill_leaving(full, 4096)
+        entries = ["/srv/music/%s %02d.mp3" % ("x" * 120, i) for i in range(60)]  # about 8.3 KB
+        playlist = write(os.path.join(session.root, "big.m3u"), m3u(entries))
+        app = Lystrel(session)
+        app.wait_placed()
+        drop_on_list(session, app, [playlist])
+
+        app.click("Save_playlist")
+        dialog = app.other_window(what="the save dialog")
+        session.activate(dialog)
+        session.key("ctrl+a")
+        session.type_text("full/mylist.m3u")
+        session.key("Return")
+        # The dialog asks before it replaces a file; y is its Yes.
+        question = app.other_window(what="the dialog's replace question", known=(dialog,))
+        session.activate(question)
+        session.key("y")
+        message = session.wait_window("保存エラー", pid=app.pid, timeout=10)
+        session.screenshot("save-onto-a-full-disk")
+        session.activate(message)
+        session.key("Return")
+        session.wait_no_window("保存エラー", pid=app.pid)
+        app.main_window()
+        app.wait_title("Lystrel *")
+        expect_equal(read_bytes(saved), old, "bytes of mylist.m3u after the failed save")
+        expect_equal(sorted(os.listdir(full)), [".filler", "mylist.m3u"], "the files on the full disk")
+        if app.process.poll() is not None:
+            raise Failure("the program ended after the failed save")
+        app.click("closebtm")  # the list is still unsaved: the program asks
+        session.wait_window("保存確認", pid=app.pid)
+    finally:
+        for _, process in session.children:  # nothing may hold the mount when it goes
+            h.stop(process)
+        unmount()
+ABOVE = "_NET_WM_STATE_ABOVE"
+
+
+def case_topmost_drops(session):
+    """常に手前に表示 stored: the main window stays above through 20 one-file drops in a row
+    (each hides it and shows it again), and 設定 → OK gives the state back when the window
+    manager has lost it."""
+    write(session.settings_file(), b"[Propaty]\nShowFront=1\n")
+    app = Lystrel(session)
+    app.wait_placed()
+    session.poll(lambda: ABOVE in session.wm_state(app.main), 5, "%s on the main window at start" % ABOVE)
+    song = write(os.path.join(session.root, "media", "song.mp3"), b"ID3")
+    lost = []
+    for drop in range(1, 21):
+        drop_on_list(session, app, [song])
+        try:
+            # Re-asserted as soon as the window is mapped again: a moment after it reappears.
+            session.poll(lambda: ABOVE in session.wm_state(app.main), 1.0, ABOVE)
+        except Failure:
+            lost.append(drop)
+            log("drop %d: the main window lost %s (state %s)" % (drop, ABOVE, session.wm_state(app.main)))
+    if lost:
+        raise Failure("the main window lost %s after drops %s of 20" % (ABOVE, lost))
+
+    # Another program takes the state away; 設定 → OK with the box still checked brings it back,
+    # although the program itself never switched it off.
+    session.change_wm_state(app.main, False, ABOVE)
+    session.poll(lambda: ABOVE not in session.wm_state(app.main), 5, "%s to be removed from outside" % ABOVE)
+    session.click(app.main, *MENU_SETTINGS)
+    form2 = session.wait_window("設定", pid=app.pid)
+    session.click(form2, *centre(FORM2["Command1"]))
+    session.wait_no_window("設定", pid=app.pid)
+    session.poll(lambda: ABOVE in session.wm_state(app.main), 5, "%s on the main window after 設定 → OK" % ABOVE)
+
+
+def case_list_display(session):
+    """The list shows a long entry whole with a horizontal scroll bar, and a drop on its
+    vertical scroll bar appends the file like a drop on its rows."""
+    record = register_recording_player(session)
+    app = Lystrel(session)
+    app.wait_placed()
+    folder = os.path.join(session.root, "media")
+    long_name = "とても長い名前の曲 " + "abcdefghij" * 12 + " end.mp3"
+    entries = ["/music/%02d.mp3" % i for i in range(40)]
+    entries[3] = "/music/" + long_name
+    playlist = write(os.path.join(folder, "many.m3u"), m3u(entries))
+    drop_on_list(session, app, [playlist])
+    session.screenshot("main-long-entry")
+
+    # The vertical scroll bar stands at the list's right edge, inside its frame.
+    left, top, width, height = MAIN["List1"]
+    bar = (px(left + width) - 8, px(top + height / 2) + app.menu_bar)
+    extra = write(os.path.join(folder, "on the scroll bar.mp3"), b"ID3")
+    drop_on_list(session, app, [extra], at=bar)
+    send_file = os.path.join(session.work, "Lystrel.m3u")
+    send(session, app, send_file)
+    session.poll(lambda: os.path.isdir(record), 15, "the player to be started")
+    expect_equal(read_bytes(send_file), m3u(entries + [extra]), "bytes of Lystrel.m3u after the scroll-bar drop")
+
+
 CASES = {
+    "topmost_drops": case_topmost_drops,
+    "list_display": case_list_display,
     "startup": case_startup,
     "drop_send": case_drop_send,
     "save": case_save,
     "close": case_close,
     "settings": case_settings,
     "about": case_about,
+    "send_special": case_send_special,
+    "save_full_disk": case_save_full_disk,
 }
 
 

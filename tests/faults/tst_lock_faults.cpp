@@ -19,6 +19,13 @@
 #include <QTest>
 #include <QThread>
 #include <memory>
+#include <vector>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,19 +39,27 @@ QString programPath() {
 
 class Instance {
   public:
-    Instance(const QString& runtimeDir, const QString& home) {
+    // runtimeDir: the XDG_RUNTIME_DIR of the start, unset when empty; lockPath: where the lock
+    // is expected (in the runtime folder unless given).
+    Instance(const QString& runtimeDir, const QString& home, const QString& lockPath = QString()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+        if (runtimeDir.isEmpty())
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        else
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(home);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        lockPath_ = runtimeDir + QStringLiteral("/Lystrel.lock");
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        lockPath_ = lockPath.isEmpty() ? runtimeDir + QStringLiteral("/Lystrel.lock") : lockPath;
         process_.start(programPath(), {});
     }
+    // What the program printed on stderr so far.
+    QByteArray Errors() { return process_.readAllStandardError(); }
     ~Instance() { Kill(); }
 
     Outcome WaitForOutcome(int ms = 20000) {
@@ -96,6 +111,39 @@ QByteArray withLine(QByteArray lockFile, int line, const QByteArray& text) {
     return lines.join('\n');
 }
 
+// Hides the machine id from this process and the instances it starts, as on a minimal system
+// that has none: in the test's own mount namespace (see ScratchMount), an empty file is bound
+// over each machine-id file there is.
+struct MachineIdHidden {
+    explicit MachineIdHidden(const QString& scratchFolder)
+        : mount(scratchFolder + QStringLiteral("/empty"), "size=16k") {
+        if (!mount.mounted()) {
+            error = mount.error();
+            return;
+        }
+        const QString empty = mount.path(QStringLiteral("machine-id"));
+        testfiles::WriteAll(empty, QByteArray());
+        for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+            if (!QFileInfo::exists(QString::fromLatin1(path)))
+                continue;
+            if (::mount(QFile::encodeName(empty).constData(), path, nullptr, MS_BIND, nullptr) != 0) {
+                error = QString::fromLocal8Bit(std::strerror(errno));
+                return;
+            }
+            bound.push_back(path);
+        }
+        if (!QSysInfo::machineUniqueId().isEmpty())
+            error = QStringLiteral("a machine id is still visible");
+    }
+    ~MachineIdHidden() {
+        for (const char* path : bound)
+            ::umount2(path, MNT_DETACH);
+    }
+    ScratchMount mount;
+    std::vector<const char*> bound;
+    QString error;
+};
+
 } // namespace
 
 class TestLockFaults : public QObject {
@@ -115,6 +163,7 @@ class TestLockFaults : public QObject {
         QTest::newRow("lock file of garbage") << "garbage";
         QTest::newRow("lock file cut off after the pid") << "pid-only";
         QTest::newRow("killed instance, host renamed since") << "other-host";
+        QTest::newRow("killed instance, host renamed since, no machine id") << "other-host-no-machine-id";
     }
     // A lock file that no running instance holds never keeps the program from starting.
     void leftBehindLock() {
@@ -123,6 +172,12 @@ class TestLockFaults : public QObject {
         QFile::setPermissions(runtime.path(),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         const QString lockPath = runtime.path() + QStringLiteral("/Lystrel.lock");
+        std::unique_ptr<MachineIdHidden> hidden;
+        if (left.endsWith(QLatin1String("no-machine-id"))) {
+            hidden = std::make_unique<MachineIdHidden>(home.path());
+            if (!hidden->error.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("the machine id cannot be hidden here: ") + hidden->error));
+        }
 
         const QByteArray crashed = lockOfKilledInstance(runtime.path(), home.path());
         QVERIFY2(!crashed.isEmpty(), "the first instance did not start and take the lock");
@@ -143,7 +198,7 @@ class TestLockFaults : public QObject {
             QVERIFY(testfiles::WriteAll(lockPath, QByteArray()));
         } else if (left == QLatin1String("garbage")) {
             QVERIFY(testfiles::WriteAll(lockPath, QByteArray("\x00\xff\xfe not a lock\n\n\n", 17)));
-        } else if (left == QLatin1String("other-host")) {
+        } else if (left.startsWith(QLatin1String("other-host"))) {
             QVERIFY(testfiles::WriteAll(lockPath, withLine(crashed, 2, "renamed-host")));
         } else if (left == QLatin1String("pid-only")) {
             QVERIFY(testfiles::WriteAll(lockPath, crashed.left(crashed.indexOf('\n') + 1)));
@@ -173,6 +228,104 @@ class TestLockFaults : public QObject {
         QCOMPARE(instance.WaitForOutcome(3000), Outcome::StillRunning);
         QVERIFY(!QFile::exists(runtime.path(QStringLiteral("Lystrel.lock"))));
         instance.Kill();
+    }
+
+    // Where the lock lives: the runtime folder when it is the user's own with mode 0700, else
+    // /run/user/<uid> when that is such a folder, else the user's cache folder; never /tmp. The
+    // test gets /run and /tmp of its own (tmpfs in its mount namespace).
+    void lockPlace_data() {
+        QTest::addColumn<QString>("runtime");  // private, open (0755), foreign (another owner), unset
+        QTest::addColumn<QString>("runUser");  // private, open, none: /run/user/<uid>
+        QTest::addColumn<QString>("expected"); // runtime, run, cache
+        QTest::newRow("runtime folder") << "private"
+                                        << "private"
+                                        << "runtime";
+        QTest::newRow("runtime folder open to others") << "open"
+                                                       << "private"
+                                                       << "run";
+        QTest::newRow("runtime folder of another user") << "foreign"
+                                                        << "private"
+                                                        << "run";
+        QTest::newRow("no runtime variable") << "unset"
+                                             << "private"
+                                             << "run";
+        QTest::newRow("no runtime variable, no /run/user") << "unset"
+                                                           << "none"
+                                                           << "cache";
+        QTest::newRow("no runtime variable, /run/user open") << "unset"
+                                                             << "open"
+                                                             << "cache";
+        QTest::newRow("runtime folder open, no /run/user") << "open"
+                                                           << "none"
+                                                           << "cache";
+    }
+    void lockPlace() {
+        QFETCH(QString, runtime);
+        QFETCH(QString, runUser);
+        QFETCH(QString, expected);
+        ScratchMount run(QStringLiteral("/run"), "size=1m,mode=0755");
+        if (!run.mounted())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted on /run here: ") + run.error()));
+        ScratchMount tmp(QStringLiteral("/tmp"), "size=8m,mode=1777");
+        QVERIFY2(tmp.mounted(), qPrintable(tmp.error()));
+        const QString home = tmp.path(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(home));
+        const QString runUserDir = QStringLiteral("/run/user/%1").arg(::geteuid());
+        if (runUser != QLatin1String("none")) {
+            QVERIFY(QDir().mkpath(runUserDir));
+            QCOMPARE(::chmod(QFile::encodeName(runUserDir).constData(),
+                             runUser == QLatin1String("open") ? 0755 : 0700),
+                     0);
+        }
+        QString runtimeDir;
+        if (runtime != QLatin1String("unset")) {
+            runtimeDir = tmp.path(QStringLiteral("runtime"));
+            QVERIFY(QDir().mkpath(runtimeDir));
+            QCOMPARE(::chmod(QFile::encodeName(runtimeDir).constData(),
+                             runtime == QLatin1String("open") ? 0755 : 0700),
+                     0);
+            if (runtime == QLatin1String("foreign"))
+                QCOMPARE(::chown(QFile::encodeName(runtimeDir).constData(), 65534, 65534), 0);
+        }
+        const QString lockPath =
+            expected == QLatin1String("runtime") ? runtimeDir + QStringLiteral("/Lystrel.lock")
+            : expected == QLatin1String("run")   ? runUserDir + QStringLiteral("/Lystrel.lock")
+                                                 : home + QStringLiteral("/.cache/Lystrel/Lystrel.lock");
+        Instance instance(runtimeDir, home, lockPath);
+        QCOMPARE(instance.WaitForOutcome(), Outcome::Runs);
+        QVERIFY(!QFile::exists(QStringLiteral("/tmp/Lystrel.lock")));
+        if (expected == QLatin1String("cache")) {
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(home + QStringLiteral("/.cache/Lystrel")).constData(), &st), 0);
+            QCOMPARE(int(st.st_mode & 0777), 0700);
+        }
+        // Qt says nothing about the missing or unusable runtime folder.
+        QVERIFY2(!instance.Errors().contains("XDG_RUNTIME_DIR"), "a warning about XDG_RUNTIME_DIR");
+        instance.Kill();
+    }
+
+    // A start with the runtime variable and one without it (su, ssh) find the same lock, in
+    // /run/user/<uid>: the second one ends.
+    void sameLockWithAndWithoutRuntimeVariable_data() {
+        QTest::addColumn<bool>("firstHasVariable");
+        QTest::newRow("first with the variable") << true;
+        QTest::newRow("first without it") << false;
+    }
+    void sameLockWithAndWithoutRuntimeVariable() {
+        QFETCH(bool, firstHasVariable);
+        ScratchMount run(QStringLiteral("/run"), "size=1m,mode=0755");
+        if (!run.mounted())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted on /run here: ") + run.error()));
+        QTemporaryDir home;
+        const QString runUserDir = QStringLiteral("/run/user/%1").arg(::geteuid());
+        QVERIFY(QDir().mkpath(runUserDir));
+        QCOMPARE(::chmod(QFile::encodeName(runUserDir).constData(), 0700), 0);
+        const QString lockPath = runUserDir + QStringLiteral("/Lystrel.lock");
+        Instance first(firstHasVariable ? runUserDir : QString(), home.path(), lockPath);
+        QCOMPARE(first.WaitForOutcome(), Outcome::Runs);
+        Instance second(firstHasVariable ? QString() : runUserDir, home.path(), lockPath);
+        QCOMPARE(second.WaitForOutcome(), Outcome::Ends);
+        QCOMPARE(second.ExitCode(), 0);
     }
 
     // The control: while an instance runs, a second start ends at once, with status 0.

@@ -9,6 +9,7 @@
 #include "resources/texts.h"
 #include "support/drops.h"
 #include "support/fake_desktop.h"
+#include "support/as_user.h"
 #include "support/main_window_test.h"
 #include "support/test_files.h"
 #include "support/test_main.h"
@@ -185,8 +186,6 @@ class TestPlaylistFaults : public MainWindowTest {
         const QString playlist = at(QStringLiteral("x.m3u"));
         if (kind == QLatin1String("removed") || kind == QLatin1String("unreadable"))
             QVERIFY(testfiles::WriteAll(playlist, "/m/a.mp3\r\n"));
-        if (kind == QLatin1String("unreadable") && testfiles::RunningAsRoot())
-            QSKIP("root reads files whatever their permissions (the removed and special-file rows cover it)");
         if (kind == QLatin1String("folder"))
             QVERIFY(QDir().mkpath(playlist));
 #ifdef Q_OS_UNIX
@@ -200,26 +199,68 @@ class TestPlaylistFaults : public MainWindowTest {
         }
         if (kind == QLatin1String("dangling"))
             QVERIFY(QFile::link(at(QStringLiteral("nowhere.m3u")), playlist));
+        if (kind == QLatin1String("unreadable")) {
+            // The user's own folder and file; root would read the file whatever its mode.
+            QVERIFY(asuser::Own(dir->path()));
+            QVERIFY(asuser::Own(playlist));
+        }
 #endif
         const QStringList dropped{at(QStringLiteral("before.mp3")), playlist,
                                   at(QStringLiteral("after.mp3"))};
-        sendDrop(window->List1, dropped);
-        // The drop event has returned; the file changes before the processing reads it.
-        if (kind == QLatin1String("removed"))
-            QVERIFY(QFile::remove(playlist));
-        if (kind == QLatin1String("unreadable"))
-            QVERIFY(QFile::setPermissions(playlist, QFileDevice::Permissions()));
-        QElapsedTimer clock;
-        clock.start();
-        runQueuedDrop(window->List1);
-        QVERIFY2(clock.elapsed() < 5000, "the drop did not end at once");
-
-        QCOMPARE(entriesOf(*window->List1), QStringList{dropped.first()});
-        QCOMPARE(window->List1->SelCount(), 1);
-        QCOMPARE(fake->messageTitles(), QStringList{texts::kInvalidFileTitle});
-        QCOMPARE(fake->messages.first().text, texts::kInvalidFileMessage);
-        verifyDropEnded();
-        verifyNextDropWorks();
+        // The drop and what the user sees after it, as one line each, so that the permission row
+        // can run it as an unprivileged user in a child process and hand the result back.
+        const auto dropAndDescribe = [&]() -> QByteArray {
+            sendDrop(window->List1, dropped);
+            // The drop event has returned; the file changes before the processing reads it.
+            if (kind == QLatin1String("removed"))
+                QFile::remove(playlist);
+            if (kind == QLatin1String("unreadable"))
+                QFile::setPermissions(playlist, QFileDevice::Permissions());
+            QElapsedTimer clock;
+            clock.start();
+            runQueuedDrop(window->List1);
+            QStringList seen;
+            seen << (clock.elapsed() < 5000 ? "ended at once" : "did not end at once");
+            seen << QStringLiteral("entries: ") + entriesOf(*window->List1).join(QLatin1Char('|'));
+            seen << QStringLiteral("selected: %1").arg(window->List1->SelCount());
+            seen << QStringLiteral("titles: ") + fake->messageTitles().join(QLatin1Char('|'));
+            seen << QStringLiteral("text: ") + (fake->messages.isEmpty() ? QString() : fake->messages.first().text);
+            auto* progress = dynamic_cast<ProgressWindowHost*>(&window->Progress());
+            seen << QStringLiteral("ended: %1 %2 %3 %4")
+                        .arg(window->isVisible())
+                        .arg(window->List1->isEnabled())
+                        .arg(platform::FileChannel::One().IsOpen())
+                        .arg(progress && !progress->Window());
+            // The program goes on: the next drop works as usual.
+            const int before = window->List1->ListCount();
+            const int messages = int(fake->messages.size());
+            sendDrop(window->List1, {at(QStringLiteral("next.mp3"))});
+            runQueuedDrop(window->List1);
+            seen << QStringLiteral("next: %1 %2 %3")
+                        .arg(window->List1->ListCount() - before)
+                        .arg(window->List1->List(before) == at(QStringLiteral("next.mp3")))
+                        .arg(int(fake->messages.size()) - messages);
+            return seen.join(QLatin1Char('\n')).toUtf8();
+        };
+        QByteArray described;
+        if (kind == QLatin1String("unreadable")) {
+            QString error;
+            const std::optional<QByteArray> result = asuser::Run(dropAndDescribe, &error);
+            QVERIFY2(result, qPrintable(error));
+            described = *result;
+        } else {
+            described = dropAndDescribe();
+        }
+        const QStringList expected{
+            QStringLiteral("ended at once"),
+            QStringLiteral("entries: ") + dropped.first(),
+            QStringLiteral("selected: 1"),
+            QStringLiteral("titles: ") + texts::kInvalidFileTitle,
+            QStringLiteral("text: ") + texts::kInvalidFileMessage,
+            QStringLiteral("ended: 1 1 0 1"),
+            QStringLiteral("next: 1 1 0"),
+        };
+        QCOMPARE(QString::fromUtf8(described).split(QLatin1Char('\n')), expected);
     }
 
     // A playlist that is rewritten while it is read (a player still saving it): the counting

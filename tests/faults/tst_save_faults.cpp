@@ -1,25 +1,108 @@
 // The fault table of saving and sending, on real file systems of our own (a small tmpfs): a
-// folder that cannot take the file, a full disk, no inode left for a new file, a target that is a
-// folder. Each row runs for 保存 and for リスト送信. A write either lands whole or not at all:
-// when it fails, the old file keeps every byte, the message says so and the list stays marked as
-// changed; when it lands, the file holds exactly the list.
+// folder that cannot take the file, a full disk with lists of several sizes, no inode left for a
+// new file, a target that is a folder, a named pipe, a socket or a device node, and a folder the
+// user cannot write (run as an unprivileged user, since root writes everywhere). Each row runs for
+// 保存 and for リスト送信. A write either lands whole or not at all: when it fails, the old target
+// keeps every byte (and its kind), the message names the file and the reason the system gave, the
+// list stays marked as changed, the player is not started and no temporary file is left.
+// The links: リスト送信 replaces a link named "Lystrel.m3u" by the file and never writes where it
+// points; 保存 writes the file a link points to.
 #include "app/main_window.h"
 #include "platform/file_channel.h"
 #include "playlist/list_box.h"
 #include "playlist/shared.h"
 #include "resources/texts.h"
+#include "support/as_user.h"
 #include "support/fake_desktop.h"
 #include "support/main_window_test.h"
 #include "support/scratch_mount.h"
 #include "support/test_files.h"
 #include "support/test_main.h"
 
+#include <QDataStream>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
 const QByteArray kOldBytes = "/old/kept.mp3\r\n/old/also kept.mp3\r\n";
+
+// What a save or a send left behind in the program, as seen right after it.
+struct Outcome {
+    QStringList titles;
+    QStringList texts;
+    qint16 listModified = 0;
+    QString caption;
+    QStringList opened;
+    int ends = 0;
+    bool channelOpen = false;
+    qint64 took = 0; // ms
+
+    QByteArray Pack() const {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << titles << texts << listModified << caption << opened << ends << channelOpen << took;
+        return bytes;
+    }
+    static Outcome Unpack(const QByteArray& bytes) {
+        Outcome outcome;
+        QDataStream in(bytes);
+        in >> outcome.titles >> outcome.texts >> outcome.listModified >> outcome.caption >> outcome.opened >>
+            outcome.ends >> outcome.channelOpen >> outcome.took;
+        return outcome;
+    }
+};
+
+enum class Kind { Missing, Regular, Folder, Fifo, Socket, CharDevice, Link, Other };
+
+Kind kindOf(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return Kind::Missing;
+    if (S_ISREG(st.st_mode))
+        return Kind::Regular;
+    if (S_ISDIR(st.st_mode))
+        return Kind::Folder;
+    if (S_ISFIFO(st.st_mode))
+        return Kind::Fifo;
+    if (S_ISSOCK(st.st_mode))
+        return Kind::Socket;
+    if (S_ISCHR(st.st_mode))
+        return Kind::CharDevice;
+    if (S_ISLNK(st.st_mode))
+        return Kind::Link;
+    return Kind::Other;
+}
+
+// Makes a special file of the kind at the path; the kind made, or Missing when it failed.
+Kind makeSpecial(const QString& what, const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (what == QLatin1String("fifo"))
+        return ::mkfifo(name.constData(), 0666) == 0 ? Kind::Fifo : Kind::Missing;
+    if (what == QLatin1String("device")) // the numbers of /dev/null; the mount is nodev
+        return ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0 ? Kind::CharDevice
+                                                                             : Kind::Missing;
+    if (what == QLatin1String("socket")) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
+            return Kind::Missing;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return bound ? Kind::Socket : Kind::Missing;
+    }
+    return Kind::Missing;
+}
 
 } // namespace
 
@@ -32,13 +115,55 @@ class TestSaveFaults : public MainWindowTest {
             bytes += window->List1->List(i).toUtf8() + "\r\n";
         return bytes;
     }
+    // Entries of about 200 bytes each until the list takes `size` bytes as a file.
+    void fillList(qint64 size) {
+        qint64 total = 0;
+        for (int i = 0; total < size; ++i) {
+            const QString entry = QStringLiteral("/music/曲 %1 ").arg(i, 5, 10, QLatin1Char('0')) +
+                                  QString(180, QLatin1Char('x')) + QStringLiteral(".mp3");
+            window->List1->AddItem(entry);
+            total += entry.toUtf8().size() + 2;
+        }
+    }
+    // 保存 of the list to `target` (the dialog gives that name) or リスト送信 from `folder`, in
+    // this process or, `asUser`, in a child that is an unprivileged user.
+    Outcome act(bool send, const QString& target, const QString& folder, bool asUser) {
+        const auto body = [&] {
+            QElapsedTimer clock;
+            clock.start();
+            if (send) {
+                QDir::setCurrent(folder);
+                window->Command1_Click();
+            } else {
+                fake->saveNames.push_back(target);
+                window->Save_playlist->click();
+            }
+            Outcome outcome;
+            outcome.took = clock.elapsed();
+            window->Timer1_Timer(); // the display tick puts the caption right
+            for (const RecordedMessage& message : fake->messages) {
+                outcome.titles << message.title;
+                outcome.texts << message.text;
+            }
+            outcome.listModified = ListModified;
+            outcome.caption = window->windowTitle();
+            outcome.opened = fake->opened;
+            outcome.ends = fake->ends;
+            outcome.channelOpen = platform::FileChannel::One().IsOpen();
+            return outcome.Pack();
+        };
+        if (!asUser)
+            return Outcome::Unpack(body());
+        QString error;
+        const std::optional<QByteArray> packed = asuser::Run(body, &error);
+        if (!packed)
+            qWarning("%s", qPrintable(error));
+        return packed ? Outcome::Unpack(*packed) : Outcome{};
+    }
 
   private slots:
     void init() {
         QVERIFY(SetUpMainWindow());
-        for (int i = 0; i < 40; ++i)
-            window->List1->AddItem(QStringLiteral("/music/曲 %1 ").arg(i) + QString(400, QLatin1Char('x')) +
-                                   QStringLiteral(".mp3"));
         ListModified = kTrue;
     }
     void cleanup() { TearDownMainWindow(); } // also leaves a mount that was the current directory
@@ -47,76 +172,199 @@ class TestSaveFaults : public MainWindowTest {
         QTest::addColumn<bool>("send");
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QByteArray>("mountOptions");
-        QTest::addColumn<bool>("mayLand"); // the write may also succeed (then whole)
-        for (const bool send : {false, true}) {
-            const char* what = send ? "send: " : "save: ";
-            QTest::newRow(QByteArray(what + QByteArray("read-only folder")).constData())
-                << send << "readOnly" << QByteArray("size=256k") << false;
-            QTest::newRow(QByteArray(what + QByteArray("full disk")).constData())
-                << send << "full" << QByteArray("size=256k") << false;
-            QTest::newRow(QByteArray(what + QByteArray("disk too small for the list")).constData())
-                << send << "small" << QByteArray("size=8k") << false;
-            QTest::newRow(QByteArray(what + QByteArray("no inode left for a new file")).constData())
-                << send << "inodes" << QByteArray("size=256k,nr_inodes=2") << true;
-            QTest::newRow(QByteArray(what + QByteArray("no inode and no space left")).constData())
-                << send << "inodesAndFull" << QByteArray("size=256k,nr_inodes=3") << false;
-            QTest::newRow(QByteArray(what + QByteArray("target is a folder")).constData())
-                << send << "folder" << QByteArray("size=256k") << false;
-        }
+        QTest::addColumn<int>("listSize"); // bytes of the list as a file
+        QTest::addColumn<bool>("asUser");  // the save runs as an unprivileged user owning the old file
+        QTest::addColumn<QString>("reason");
+        const QString denied = texts::kWriteReasonDenied;
+        const QString full = texts::kWriteReasonDiskFull;
+        const QString special = texts::kWriteReasonNotRegular;
+        struct Row {
+            const char* name;
+            const char* fault;
+            const char* options;
+            int listSize;
+            bool asUser;
+            QString reason;
+        };
+        const Row rows[] = {
+            {"read-only mount", "readOnly", "size=256k", 17000, false, denied},
+            {"full disk", "full", "size=256k", 17000, false, full},
+            {"disk too small for the list", "small", "size=8k", 17000, false, full},
+            // Smaller than Qt's write buffer: only its last flush fails, after the old file's room
+            // (three pages) would have been needed.
+            {"8 KB list onto 4 KiB free, old file larger", "nearlyFullLargeOld", "size=256k", 8000, false,
+             full},
+            {"200 KB list onto 4 KiB free", "nearlyFull", "size=512k", 200000, false, full},
+            {"no inode left for a new file", "inodes", "size=256k,nr_inodes=2", 17000, false, full},
+            {"no inode and no space left", "inodesAndFull", "size=256k,nr_inodes=3", 17000, false, full},
+            {"target is a folder", "folder", "size=256k", 17000, false, texts::kWriteReasonIsFolder},
+            {"target is a named pipe", "fifo", "size=256k", 17000, false, special},
+            {"target is a socket", "socket", "size=256k", 17000, false, special},
+            {"target is a device node", "device", "size=256k", 17000, false, special},
+            // The user's own file in a folder that takes no new file of theirs.
+            {"folder the user cannot write", "userFolder", "size=256k,mode=0755", 17000, true, denied},
+            {"folder the user cannot write, disk nearly full", "userFolderFull", "size=256k,mode=0755", 8000,
+             true, denied},
+            {"file the user may not write", "userReadOnlyFile", "size=256k,mode=0755", 17000, true, denied},
+        };
+        for (const bool send : {false, true})
+            for (const Row& row : rows)
+                QTest::newRow(QByteArray(send ? "send: " : "save: ").append(row.name).constData())
+                    << send << QString::fromLatin1(row.fault) << QByteArray(row.options) << row.listSize
+                    << row.asUser << row.reason;
     }
     void writeFails() {
         QFETCH(bool, send);
         QFETCH(QString, fault);
         QFETCH(QByteArray, mountOptions);
-        QFETCH(bool, mayLand);
+        QFETCH(int, listSize);
+        QFETCH(bool, asUser);
+        QFETCH(QString, reason);
         ScratchMount mount(dir->filePath(QStringLiteral("mnt")), mountOptions);
         if (!mount.mounted())
             QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + mount.error()));
+        fillList(listSize);
         const QString target = mount.path(send ? QStringLiteral("Lystrel.m3u") : QStringLiteral("list.m3u"));
-        if (fault == QLatin1String("folder"))
+        // An old file that takes three pages, so that a truncated new one would free room.
+        const QByteArray oldBytes = fault == QLatin1String("nearlyFullLargeOld")
+                                        ? testfiles::NumberedLines(900, "/old/%1.mp3")
+                                        : kOldBytes;
+        Kind oldKind = Kind::Regular;
+        if (fault == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(target));
-        else
-            QVERIFY(testfiles::WriteAll(target, kOldBytes));
+            oldKind = Kind::Folder;
+        } else if (fault == QLatin1String("fifo") || fault == QLatin1String("socket") ||
+                   fault == QLatin1String("device")) {
+            oldKind = makeSpecial(fault, target);
+            QVERIFY(oldKind != Kind::Missing);
+        } else {
+            QVERIFY(testfiles::WriteAll(target, oldBytes));
+        }
+        if (asUser) {
+            // The folder stays root's (mode 0755); the way to it is open to everyone.
+            QVERIFY(
+                QFile::setPermissions(dir->path(), QFile::permissions(dir->path()) | QFileDevice::ExeOther));
+            QVERIFY(asuser::Own(target));
+            if (fault == QLatin1String("userReadOnlyFile")) {
+                QVERIFY(asuser::Own(mount.root())); // their folder, their read-only file
+                QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+            }
+        }
         if (fault == QLatin1String("readOnly"))
             QVERIFY(mount.MakeReadOnly());
         if (fault == QLatin1String("full") || fault == QLatin1String("inodesAndFull"))
             QVERIFY(mount.Fill());
+        if (fault.startsWith(QLatin1String("nearlyFull")) || fault == QLatin1String("userFolderFull"))
+            QVERIFY(mount.Fill(4096));
         if (fault == QLatin1String("inodes")) // the folder and the old file take both inodes
             QVERIFY(!testfiles::WriteAll(mount.path(QStringLiteral("probe")), "x"));
         const QStringList namesBefore = testfiles::NamesIn(mount.root());
-        const QByteArray wanted = listBytes();
 
         ExitAfterSave = kTrue; // as after はい in the save question: a failed save must not end
-        if (send) {
-            QVERIFY(QDir::setCurrent(mount.root()));
-            window->Command1_Click();
-        } else {
-            fake->saveNames.push_back(target);
-            window->Save_playlist->click();
-        }
+        const Outcome outcome = act(send, target, mount.root(), asUser);
 
-        const bool isFolder = fault == QLatin1String("folder");
-        const QByteArray now = isFolder ? QByteArray() : testfiles::ReadAll(target);
-        const bool landed = !isFolder && now == wanted;
-        if (landed) {
-            QVERIFY2(mayLand, "a write that should fail landed");
-            QVERIFY(fake->messages.isEmpty());
-        } else {
-            if (isFolder)
-                QVERIFY(QFileInfo(target).isDir());
-            else
-                QVERIFY2(now == kOldBytes, "the old file lost bytes");
-            QCOMPARE(fake->messages.size(), 1);
-            const RecordedMessage& message = fake->messages.first();
-            QCOMPARE(message.title, send ? texts::kSendFailedTitle : texts::kSaveFailedTitle);
-            QVERIFY2(message.text.contains(target), qPrintable(message.text));
-            QCOMPARE(ListModified, kTrue);
-            QCOMPARE(fake->ends, 0);
-            if (send)
-                QVERIFY(fake->opened.isEmpty());                     // nothing is opened that was not written
-            QCOMPARE(testfiles::NamesIn(mount.root()), namesBefore); // no temporary file left behind
+        QCOMPARE(kindOf(target), oldKind);
+        if (oldKind == Kind::Regular)
+            QVERIFY2(testfiles::ReadAll(target) == oldBytes, "the old file lost bytes");
+        QCOMPARE(outcome.titles, QStringList{send ? texts::kSendFailedTitle : texts::kSaveFailedTitle});
+        const QString text = outcome.texts.first();
+        QVERIFY2(text.contains(target), qPrintable(text));
+        QVERIFY2(text.contains(reason), qPrintable(text));
+        QCOMPARE(outcome.listModified, kTrue);
+        QVERIFY2(outcome.caption.endsWith(QLatin1Char('*')), qPrintable(outcome.caption));
+        QCOMPARE(outcome.ends, 0);
+        QCOMPARE(outcome.opened, QStringList()); // nothing is opened that was not written
+        QVERIFY(!outcome.channelOpen);
+        QVERIFY2(outcome.took < 5000, "the write did not fail at once");
+        QCOMPARE(testfiles::NamesIn(mount.root()), namesBefore); // no temporary file left behind
+    }
+
+    // A list that fits lands whole, also when the disk has only just the room for it.
+    void fitsAndLands_data() {
+        QTest::addColumn<bool>("send");
+        QTest::newRow("save") << false;
+        QTest::newRow("send") << true;
+    }
+    void fitsAndLands() {
+        QFETCH(bool, send);
+        ScratchMount mount(dir->filePath(QStringLiteral("mnt")), "size=256k");
+        if (!mount.mounted())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + mount.error()));
+        fillList(3000);
+        const QString target = mount.path(send ? QStringLiteral("Lystrel.m3u") : QStringLiteral("list.m3u"));
+        QVERIFY(testfiles::WriteAll(target, kOldBytes));
+        QVERIFY(mount.Fill(4096));
+        const Outcome outcome = act(send, target, mount.root(), false);
+        QCOMPARE(testfiles::ReadAll(target), listBytes());
+        QCOMPARE(outcome.titles, QStringList());
+        QCOMPARE(outcome.opened, send ? QStringList{target} : QStringList());
+        QCOMPARE(outcome.listModified, send ? kTrue : kFalse);
+    }
+
+    // A link at the target. The send replaces a link named Lystrel.m3u by a regular file holding
+    // the list and never writes, creates or replaces what it points to; a save follows the link,
+    // as editors do, and writes the file it points to (refused when that is no regular file).
+    void linkAsTarget_data() {
+        QTest::addColumn<bool>("send");
+        QTest::addColumn<QString>("pointsTo");
+        QTest::newRow("send: link to a file") << true << "file";
+        QTest::newRow("send: dangling link") << true << "missing";
+        QTest::newRow("send: link to a device node") << true << "device";
+        QTest::newRow("send: link to a named pipe") << true << "fifo";
+        QTest::newRow("save: link to a file") << false << "file";
+        QTest::newRow("save: dangling link") << false << "missing";
+        QTest::newRow("save: link to a named pipe") << false << "fifo";
+    }
+    void linkAsTarget() {
+        QFETCH(bool, send);
+        QFETCH(QString, pointsTo);
+        ScratchMount mount(dir->filePath(QStringLiteral("mnt")), "size=256k");
+        if (!mount.mounted())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + mount.error()));
+        fillList(3000);
+        QVERIFY(QDir().mkpath(mount.path(QStringLiteral("elsewhere"))));
+        const QString pointed = mount.path(QStringLiteral("elsewhere/.bashrc"));
+        Kind pointedKind = Kind::Missing;
+        if (pointsTo == QLatin1String("file")) {
+            QVERIFY(testfiles::WriteAll(pointed, kOldBytes));
+            pointedKind = Kind::Regular;
+        } else if (pointsTo != QLatin1String("missing")) {
+            pointedKind = makeSpecial(pointsTo, pointed);
+            QVERIFY(pointedKind != Kind::Missing);
         }
-        QVERIFY(!platform::FileChannel::One().IsOpen());
+        const QString link = mount.path(send ? QStringLiteral("Lystrel.m3u") : QStringLiteral("list.m3u"));
+        QVERIFY(QFile::link(QStringLiteral("elsewhere/.bashrc"), link)); // relative, as ln -s makes it
+
+        const Outcome outcome = act(send, link, mount.root(), false);
+
+        const QByteArray wanted = listBytes();
+        if (send) {
+            QCOMPARE(kindOf(link), Kind::Regular);
+            QCOMPARE(testfiles::ReadAll(link), wanted);
+            QCOMPARE(outcome.opened, QStringList{link});
+            QCOMPARE(outcome.titles, QStringList());
+            QCOMPARE(kindOf(pointed), pointedKind);
+            if (pointedKind == Kind::Regular)
+                QCOMPARE(testfiles::ReadAll(pointed), kOldBytes);
+        } else if (pointedKind == Kind::Fifo) {
+            QCOMPARE(outcome.titles, QStringList{texts::kSaveFailedTitle});
+            QVERIFY2(outcome.texts.first().contains(texts::kWriteReasonNotRegular),
+                     qPrintable(outcome.texts.first()));
+            QVERIFY(outcome.took < 5000);
+            QCOMPARE(kindOf(link), Kind::Link);
+            QCOMPARE(kindOf(pointed), Kind::Fifo);
+            QCOMPARE(outcome.listModified, kTrue);
+        } else {
+            QCOMPARE(outcome.titles, QStringList());
+            QCOMPARE(kindOf(link), Kind::Link);
+            QCOMPARE(kindOf(pointed), Kind::Regular);
+            QCOMPARE(testfiles::ReadAll(pointed), wanted);
+            QCOMPARE(outcome.listModified, kFalse);
+        }
+        // Nothing beside the pointed-to file; a dangling link's file is made by a save only.
+        const bool pointedThere = pointedKind != Kind::Missing || !send;
+        QCOMPARE(testfiles::NamesIn(mount.path(QStringLiteral("elsewhere"))),
+                 pointedThere ? QStringList{QStringLiteral(".bashrc")} : QStringList());
     }
 };
 

@@ -16,6 +16,7 @@
 #include "support/test_main.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -195,6 +196,7 @@ class TestSettingsFaults : public QObject {
 #endif
         QTest::newRow("unwritable (read-only mount)") << "readOnlyMount";
         QTest::newRow("on a full disk") << "fullDisk";
+        QTest::newRow("on a disk with less room than the new file") << "nearlyFullDisk";
         QTest::newRow("not an INI file (binary)") << "binary";
         QTest::newRow("not an INI file (text)") << "text";
         QTest::newRow("an INI file with broken lines") << "broken";
@@ -205,6 +207,7 @@ class TestSettingsFaults : public QObject {
         const QByteArray good = "[Propaty]\nListFont=Stored Face\nListFontSize=15.75\nExText=ogg \n";
         std::unique_ptr<ScratchMount> mount;
         bool storedSurvives = false; // the stored values are read
+        QString longList;            // an extension list the settings window stores
         if (kind == QLatin1String("unreadable")) {
             if (testfiles::RunningAsRoot())
                 QSKIP("root reads files whatever their permissions (the folder and pipe rows cover it)");
@@ -218,13 +221,22 @@ class TestSettingsFaults : public QObject {
         } else if (kind == QLatin1String("device")) {
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), ini));
 #endif
-        } else if (kind == QLatin1String("readOnlyMount") || kind == QLatin1String("fullDisk")) {
+        } else if (kind == QLatin1String("readOnlyMount") || kind == QLatin1String("fullDisk") ||
+                   kind == QLatin1String("nearlyFullDisk")) {
             mount = std::make_unique<ScratchMount>(dir->filePath(QStringLiteral("mnt")), "size=64k");
             if (!mount->mounted())
                 QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + mount->error()));
             ini = mount->path(QStringLiteral("Lystrel.ini"));
             QVERIFY(testfiles::WriteAll(ini, good));
-            QVERIFY(kind == QLatin1String("fullDisk") ? mount->Fill() : mount->MakeReadOnly());
+            if (kind == QLatin1String("nearlyFullDisk")) {
+                // Two pages free: less than the new file, which holds a long extension list.
+                QVERIFY(mount->Fill());
+                QFile filler(mount->path(QStringLiteral(".filler")));
+                QVERIFY(filler.resize(filler.size() - 8192));
+                longList = QString(12000, QLatin1Char('x')) + QStringLiteral(" ogg ");
+            } else {
+                QVERIFY(kind == QLatin1String("fullDisk") ? mount->Fill() : mount->MakeReadOnly());
+            }
             storedSurvives = true;
         } else if (kind == QLatin1String("binary")) {
             QByteArray junk;
@@ -255,14 +267,21 @@ class TestSettingsFaults : public QObject {
 
         Form2* form = openSettings(*window);
         QVERIFY(form);
-        form->Command1_Click(); // OK: four writes the store cannot keep, unexamined
+        if (!longList.isEmpty())
+            form->SetExTextText(longList);
+        form->Command1_Click();            // OK: four writes the store cannot keep, unexamined
+        QCoreApplication::processEvents(); // the store's queued write
         qint16 cancel = 0;
         window->Form_Unload(cancel); // the close's writes, then the store reaches the disk
         platform::SettingsBackend::instance().sync();
         QVERIFY(fake->messages.isEmpty());
 
-        if (kind == QLatin1String("readOnlyMount") || kind == QLatin1String("fullDisk"))
+        if (kind == QLatin1String("readOnlyMount") || kind.endsWith(QLatin1String("ullDisk"))) {
             QCOMPARE(testfiles::ReadAll(ini), before); // the old settings are all still there
+            // What could not be written is kept in memory: this run goes on with it.
+            if (!longList.isEmpty())
+                QCOMPARE(stored("ExText"), longList);
+        }
         if (kind == QLatin1String("folder"))
             QVERIFY(QFileInfo(ini).isDir());
 #ifdef Q_OS_UNIX
@@ -277,6 +296,33 @@ class TestSettingsFaults : public QObject {
             QCOMPARE(stored("ListFont"), QStringLiteral("Stored Face"));
             QCOMPARE(stored("ExText"), QStringLiteral("ogg "));
         }
+        platform::SettingsBackend::instance().useFile(testenv::FreshSettingsFile());
+    }
+    // Changed by hand while the program runs: the next drop takes the new extension list, and
+    // the settings window shows it (the store reads the file as it is now).
+    void fileChangedWhileRunning() {
+        const QString ini = dir->filePath(QStringLiteral("Lystrel.ini"));
+        QVERIFY(testfiles::WriteAll(ini, "[Propaty]\nExText=\"mp3 \"\n"));
+        platform::SettingsBackend::instance().useFile(ini);
+        auto window = startUp();
+        const QString song = dir->filePath(QStringLiteral("a.ogg"));
+        window->List1_OLEDragDrop({song});
+        QCOMPARE(window->List1->ListCount(), 0);
+
+        QVERIFY(testfiles::WriteAll(ini, "[Propaty]\nExText=\"ogg \"\n"));
+        {
+            QFile file(ini);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(
+                file.setFileTime(QDateTime::currentDateTime().addSecs(2), QFileDevice::FileModificationTime));
+        }
+        window->List1_OLEDragDrop({song});
+        QCOMPARE(window->List1->ListCount(), 1);
+        Form2* form = openSettings(*window);
+        QVERIFY(form);
+        QCOMPARE(form->ExTextText(), QStringLiteral("ogg "));
+        form->Command2_Click();
+        verifyRunsQuietly(*window);
         platform::SettingsBackend::instance().useFile(testenv::FreshSettingsFile());
     }
 };

@@ -1,6 +1,8 @@
 // File channel 1, reading side: where lines end, the encodings, end of file, opening and closing,
-// and the files that are no playlist at all (folders, pipes, devices, links to them).
+// and the files that are no playlist at all (folders, pipes, devices, links to them). Writing: the
+// mode and owner of a replaced file, and an abandoned write.
 #include "platform/file_channel.h"
+#include "support/as_user.h"
 #include "support/test_files.h"
 #include "support/test_main.h"
 
@@ -13,6 +15,7 @@
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 #endif
 
 using platform::FileChannel;
@@ -223,10 +226,23 @@ class TestFileChannel : public QObject {
             QVERIFY(huge.open(QIODevice::WriteOnly));
             QVERIFY(huge.resize(FileChannel::kMaxInputBytes + 1));
         } else if (kind == "unreadable") {
-            if (testfiles::RunningAsRoot())
-                QSKIP("root reads every file");
+            // The user's own file, opened as that user: root reads every file.
             QVERIFY(testfiles::WriteAll(path, "a\r\n"));
+            QVERIFY(asuser::Own(dir.path()));
+            QVERIFY(asuser::Own(path));
             QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+            QString error;
+            const std::optional<QByteArray> refused = asuser::Run(
+                [&] {
+                    FileChannel channel;
+                    const bool opened = channel.OpenForInput(path);
+                    return QByteArray(opened || channel.IsOpen() || channel.ErrorString().isEmpty() ? "opened"
+                                                                                                  : "refused");
+                },
+                &error);
+            QVERIFY2(refused, qPrintable(error));
+            QCOMPARE(*refused, QByteArray("refused"));
+            return;
 #endif
         }
         FileChannel channel;
@@ -267,6 +283,61 @@ class TestFileChannel : public QObject {
         QVERIFY(testfiles::WriteAll(path, bytes));
         FileChannel channel;
         QCOMPARE(readAllLines(channel, path), expected);
+    }
+
+    // Writing: the replaced file keeps its permissions (and, written by root, its owner); a new
+    // file gets those the umask leaves; an abandoned or failed write leaves the target as it was
+    // and no temporary file beside it.
+    void outputReplacesWithTheSameModeAndOwner_data() {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("new file") << false << 0;
+        QTest::newRow("file of mode 0640") << true << 0640;
+        QTest::newRow("file of mode 0604") << true << 0604;
+    }
+    void outputReplacesWithTheSameModeAndOwner() {
+#ifdef Q_OS_UNIX
+        QFETCH(bool, existing);
+        QFETCH(int, mode);
+        QTemporaryDir scratch;
+        const QString path = scratch.filePath(QStringLiteral("out.m3u"));
+        const QByteArray name = QFile::encodeName(path);
+        const bool root = testfiles::RunningAsRoot();
+        if (existing) {
+            QVERIFY(testfiles::WriteAll(path, "old\r\n"));
+            QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+            if (root) // a file of another user's
+                QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
+        }
+        const mode_t mask = ::umask(022);
+        FileChannel channel;
+        QVERIFY(channel.OpenForOutput(path));
+        QVERIFY(channel.PrintLine(QStringLiteral("new")));
+        QVERIFY(channel.Close());
+        ::umask(mask);
+        QCOMPARE(testfiles::ReadAll(path), QByteArray("new\r\n"));
+        struct stat st {};
+        QCOMPARE(::stat(name.constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), existing ? mode : 0644);
+        if (existing && root) {
+            QCOMPARE(int(st.st_uid), 65534);
+            QCOMPARE(int(st.st_gid), 65534);
+        }
+        QCOMPARE(testfiles::NamesIn(scratch.path()), QStringList{QStringLiteral("out.m3u")});
+#endif
+    }
+
+    void abandonedOutputLeavesTheTarget() {
+        QTemporaryDir scratch;
+        const QString path = scratch.filePath(QStringLiteral("kept.m3u"));
+        QVERIFY(testfiles::WriteAll(path, "old\r\n"));
+        FileChannel channel;
+        QVERIFY(channel.OpenForOutput(path));
+        QVERIFY(channel.PrintLine(QString(100000, QLatin1Char('x')))); // past the write buffer
+        channel.Abandon();
+        QCOMPARE(channel.mode(), FileChannel::Mode::Closed);
+        QCOMPARE(testfiles::ReadAll(path), QByteArray("old\r\n"));
+        QCOMPARE(testfiles::NamesIn(scratch.path()), QStringList{QStringLiteral("kept.m3u")});
     }
 };
 

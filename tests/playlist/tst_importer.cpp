@@ -206,6 +206,18 @@ class TestImporter : public QObject {
             << QStringList{"%D/lists/a%20b.mp3", "%D/lists/file:a.mp3", "%D/lists/C://x.mp3",
                            "%D/lists/1http://x"}
             << 4 << 4 << ok;
+        // Beside the music VLC writes URL references ("#EXTM3U" first): those are decoded; a
+        // name with a character no URL holds unescaped, a "%" that starts no escape, or escapes
+        // that decode to no name a line can hold stays as it is.
+        QTest::newRow("extended: URL references decoded")
+            << "lists/mix.m3u"
+            << QByteArray("#EXTM3U\n01%20a.mp3\nsub/%E6%97%A5%23%25.mp3\n100% pure.mp3\nx%20y z.mp3\n"
+                          "a%2.mp3\ncaf%E9.mp3\na%0Ab.mp3\n%E6%97%A5.mp3\n")
+            << QStringList{"%D/lists/01 a.mp3",      QStringLiteral("%D/lists/sub/日#%.mp3"),
+                           "%D/lists/100% pure.mp3", "%D/lists/x%20y z.mp3",
+                           "%D/lists/a%2.mp3",       "%D/lists/caf%E9.mp3",
+                           "%D/lists/a%0Ab.mp3",     QStringLiteral("%D/lists/日.mp3")}
+            << 9 << 8 << ok;
         QTest::newRow("backslash in the name is no separator")
             << "lists/b\\mix.m3u" << QByteArray("x.mp3\n") << QStringList{"%D/lists/x.mp3"} << 1 << 1 << ok;
         QTest::newRow("m3u8") << "lists/mix.m3u8" << QByteArray("#EXTM3U\n/a.mp3\nb.mp3\n")

@@ -10,9 +10,11 @@
 #include "support/test_main.h"
 
 #include <QAbstractItemModelTester>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 
 namespace {
@@ -129,6 +131,89 @@ class TestListCommands : public MainWindowTest {
         QCOMPARE(model->data(model->index(2, 0)).toString(),
                  QString(limit, QLatin1Char('c'))); // at the limit: whole
         QCOMPARE(window->List1->List(1), surrogateAtCut);
+    }
+
+    // Every row is laid out as wide as the widest entry, so each entry is shown from its start
+    // and whole up to the display cut, never elided, and the horizontal scroll bar reaches its
+    // end; when the widest entry goes, the rows narrow again.
+    void rowsAsWideAsTheWidestEntry_data() {
+        QTest::addColumn<int>("longRow"); // where the long entry stands among short ones
+        QTest::addColumn<int>("length");
+        QTest::newRow("first") << 0 << 150;
+        QTest::newRow("in the middle") << 2 << 150;
+        QTest::newRow("last") << 4 << 150;
+        QTest::newRow("beyond the display cut") << 1 << int(PlaylistModel::kDisplayLimit * 3);
+    }
+    void rowsAsWideAsTheWidestEntry() {
+        QFETCH(int, longRow);
+        QFETCH(int, length);
+        ListBox* list = window->List1;
+        QStringList entries{"/m/a.mp3", "/m/b.mp3", "/m/c.mp3", "/m/d.mp3", "/m/e.mp3"};
+        QString name = QStringLiteral("/m/長い名前の曲 ");
+        while (name.size() < length)
+            name += QStringLiteral("Wide and narrow iiiWWW ");
+        entries[longRow] = name.left(length);
+        AddEntries(entries);
+        QCOMPARE(list->textElideMode(), Qt::ElideNone);
+
+        const QAbstractItemModel* model = list->model();
+        const QString shown = model->data(model->index(longRow, 0)).toString();
+        const int textWidth = QFontMetrics(list->font()).horizontalAdvance(shown);
+        const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        QScrollBar* bar = list->horizontalScrollBar();
+        QTRY_VERIFY(bar->maximum() + list->viewport()->width() >= textWidth);
+        for (int row = 0; row < entries.size(); ++row) {
+            const QRect rect = list->visualRect(model->index(row, 0));
+            QVERIFY2(rect.width() - 2 * margin >= textWidth,
+                     qPrintable(QStringLiteral("row %1 is %2 px wide for a text of %3 px")
+                                    .arg(row)
+                                    .arg(rect.width())
+                                    .arg(textWidth)));
+            QVERIFY(rect.left() <= 0); // from the entry's start
+        }
+        // Scrolled to its end, the long entry's last character is inside the view.
+        bar->setValue(bar->maximum());
+        const QRect longRect = list->visualRect(model->index(longRow, 0));
+        QVERIFY(longRect.left() + margin + textWidth <= list->viewport()->width());
+
+        list->SetSelected(longRow, true);
+        window->Del_One->click();
+        QTRY_COMPARE(bar->maximum(), 0);
+        QVERIFY(list->visualRect(model->index(0, 0)).width() < textWidth);
+    }
+
+    // Every part of the list takes a drop as a copy and appends its files: the rows, the frame
+    // and both scroll bars (left to themselves they pass a drop to the window, which ignores it).
+    void dropOnEveryPartOfTheList_data() {
+        QTest::addColumn<QString>("part");
+        QTest::newRow("rows") << "rows";
+        QTest::newRow("vertical scroll bar") << "vertical";
+        QTest::newRow("horizontal scroll bar") << "horizontal";
+        QTest::newRow("frame") << "frame";
+    }
+    void dropOnEveryPartOfTheList() {
+        QFETCH(QString, part);
+        ListBox* list = window->List1;
+        QStringList entries;
+        for (int i = 0; i < 40; ++i)
+            entries << QStringLiteral("/m/%1.mp3").arg(i);
+        entries << QStringLiteral("/m/") + QString(300, QLatin1Char('w')) + QStringLiteral(".mp3");
+        AddEntries(entries);
+        QTRY_VERIFY(list->verticalScrollBar()->isVisible() && list->horizontalScrollBar()->isVisible());
+        QWidget* target =
+            part == QLatin1String("rows")         ? list->viewport()
+            : part == QLatin1String("vertical")   ? static_cast<QWidget*>(list->verticalScrollBar())
+            : part == QLatin1String("horizontal") ? static_cast<QWidget*>(list->horizontalScrollBar())
+                                                  : static_cast<QWidget*>(list);
+        QMimeData mime;
+        const QString dropped = at(QStringLiteral("dropped.mp3"));
+        mime.setUrls(fileUrls({dropped}));
+        const DropOutcome outcome = sendDrop(target, mime);
+        QVERIFY(outcome.accepted);
+        QCOMPARE(outcome.action, Qt::CopyAction);
+        runQueuedDrop(list);
+        QCOMPARE(list->ListCount(), int(entries.size()) + 1);
+        QCOMPARE(list->List(list->ListCount() - 1), dropped);
     }
 
     // 削除 removes exactly the selected entries, made with the mouse as a user makes them; the

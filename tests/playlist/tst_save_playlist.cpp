@@ -6,6 +6,7 @@
 #include "playlist/save_playlist.h"
 #include "playlist/shared.h"
 #include "resources/texts.h"
+#include "support/as_user.h"
 #include "support/fake_desktop.h"
 #include "support/main_window_test.h"
 #include "support/scratch_mount.h"
@@ -252,9 +253,9 @@ class TestSavePlaylist : public MainWindowTest {
         QFETCH(QString, typed);
         QFETCH(QString, reason);
         QFETCH(QString, detail);
-        if ((setup == QLatin1String("readOnlyFile") || setup == QLatin1String("readOnlyFolder")) &&
-            testfiles::RunningAsRoot())
-            QSKIP("root ignores file permissions (the read-only mount case covers it)");
+        // Permissions bind an ordinary user only: those saves run as one.
+        const bool asUser =
+            setup == QLatin1String("readOnlyFile") || setup == QLatin1String("readOnlyFolder");
 
         QVERIFY(testfiles::WriteAll(at(QStringLiteral("old.m3u")), kOldBytes));
         if (setup == QLatin1String("folder"))
@@ -267,10 +268,15 @@ class TestSavePlaylist : public MainWindowTest {
             platform::FileChannel::SetOutputFaultHook(
                 [](const QString&) { return QStringLiteral("No space left on device"); });
         }
+        if (asUser) { // the user's own folder and files
+            QVERIFY(asuser::Own(dir->path()));
+            QVERIFY(asuser::Own(at(QStringLiteral("old.m3u"))));
+        }
         if (setup == QLatin1String("readOnlyFile"))
             QVERIFY(QFile::setPermissions(at(QStringLiteral("old.m3u")), QFileDevice::ReadOwner));
         if (setup == QLatin1String("readOnlyFolder")) {
             QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("locked")));
+            QVERIFY(asuser::Own(at(QStringLiteral("locked"))));
             QVERIFY(QFile::setPermissions(at(QStringLiteral("locked")),
                                           QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         }
@@ -278,7 +284,10 @@ class TestSavePlaylist : public MainWindowTest {
 
         ExitAfterSave = kTrue;
         fake->saveNames.push_back(at(typed));
-        save();
+        if (asUser)
+            QVERIFY(RunAsUser([&] { save(); }));
+        else
+            save();
 
         QCOMPARE(fake->messages.size(), 1);
         const RecordedMessage& message = fake->messages.first();

@@ -5,6 +5,7 @@
 #include "playlist/list_box.h"
 #include "playlist/shared.h"
 #include "resources/texts.h"
+#include "support/as_user.h"
 #include "support/fake_desktop.h"
 #include "support/main_window_test.h"
 #include "support/scratch_mount.h"
@@ -119,10 +120,10 @@ class TestSend : public MainWindowTest {
             QVERIFY(QDir::setCurrent(dir->filePath(QStringLiteral("gone"))));
             QVERIFY(QDir(dir->path()).rmdir(QStringLiteral("gone")));
             expectedPath = QStringLiteral("Lystrel.m3u");
-        } else if (setup == QLatin1String("readOnly")) {
-            if (testfiles::RunningAsRoot())
-                QSKIP("root ignores file permissions (the read-only mount case covers it)");
+        } else if (setup == QLatin1String("readOnly")) { // the user's own, sent as that user
             QVERIFY(testfiles::WriteAll(sendFile(), kOldBytes));
+            QVERIFY(asuser::Own(sendFile()));
+            QVERIFY(asuser::Own(dir->path()));
             QVERIFY(QFile::setPermissions(sendFile(), QFileDevice::ReadOwner));
             QVERIFY(QFile::setPermissions(dir->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         } else if (setup == QLatin1String("readOnlyMount")) {
@@ -137,7 +138,10 @@ class TestSend : public MainWindowTest {
             QVERIFY(mount->MakeReadOnly());
         }
 
-        window->Command1_Click();
+        if (setup == QLatin1String("readOnly"))
+            QVERIFY(RunAsUser([&] { window->Command1_Click(); }));
+        else
+            window->Command1_Click();
 
         QVERIFY(fake->opened.isEmpty());
         QCOMPARE(fake->messages.size(), 1);

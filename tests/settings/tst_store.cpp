@@ -5,6 +5,7 @@
 #include "support/test_main.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QSettings>
 #include <QTest>
@@ -214,6 +215,117 @@ class TestStore : public QObject {
         QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 ogg "));
         QSettings raw(path, QSettings::IniFormat);
         QCOMPARE(raw.value(QStringLiteral("Propaty/PicFont")).toString(), QStringLiteral("HG丸ｺﾞｼｯｸM-PRO"));
+    }
+    // Texts the program writes come back from the file as they were, read by QSettings' own
+    // reader (the store writes the file itself, in QSettings' INI form).
+    void textsSurviveTheFile_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << "mp3 wav ";
+        QTest::newRow("empty") << "";
+        QTest::newRow("commas") << "a, b,c";
+        QTest::newRow("semicolon") << "x;y";
+        QTest::newRow("equals sign") << "a=b";
+        QTest::newRow("spaces at both ends") << "  both  ";
+        QTest::newRow("quotes and backslashes") << "say \"hi\" C:\\dir\\";
+        QTest::newRow("starts with @") << "@Invalid()";
+        QTest::newRow("starts with @@") << "@@x";
+        QTest::newRow("a typed-value lookalike") << "@ByteArray(abc)";
+        QTest::newRow("controls and a NUL before hex digits") << QStringLiteral("a\tb\nc\rd") + QChar(0) +
+                                                                     QStringLiteral("1f") + QChar(1) +
+                                                                     QStringLiteral("ab");
+        QTest::newRow("Japanese") << "ＭＳ Ｐゴシック";
+        QTest::newRow("outside the BMP") << QString::fromUtf8("\xF0\x9F\x8E\xB5 music");
+        QTest::newRow("line end after a backslash") << "end\\";
+    }
+    void textsSurviveTheFile() {
+        QFETCH(QString, text);
+        const QString path = testenv::FreshSettingsFile();
+        putRaw(path, "; a comment\n[Other]\nkeep=1\n[Propaty]\nListFont=Face\n");
+        platform::SettingsBackend::instance().write(QStringLiteral("ExText"), text);
+        QVERIFY(platform::SettingsBackend::instance().sync());
+        QSettings raw(path, QSettings::IniFormat);
+        QCOMPARE(raw.value(QStringLiteral("Propaty/ExText")).toString(), text);
+        QCOMPARE(raw.value(QStringLiteral("Propaty/ListFont")).toString(), QStringLiteral("Face"));
+        QCOMPARE(raw.value(QStringLiteral("Other/keep")).toString(), QStringLiteral("1"));
+        QVERIFY(testfiles::ReadAll(path).startsWith("; a comment\n[Other]\nkeep=1\n"));
+        platform::SettingsBackend::instance().useFile(path); // and through the store from the file
+        QCOMPARE(platform::SettingsBackend::instance().read(QStringLiteral("ExText"), QString()), text);
+    }
+
+    // Where the key's line is replaced or the line added: the file's other lines keep their bytes.
+    void valueSetInTheText_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("no file") << QByteArray() << QByteArray("[Propaty]\nShowFront=1\n");
+        QTest::newRow("other section only")
+            << QByteArray("[a]\nk=v") << QByteArray("[a]\nk=v\n\n[Propaty]\nShowFront=1\n");
+        QTest::newRow("key replaced, comment kept")
+            << QByteArray("[Propaty]\r\nShowFront = 0 ;old\r\nExText=x\r\n")
+            << QByteArray("[Propaty]\r\nShowFront=1;old\r\nExText=x\r\n");
+        QTest::newRow("added to the section")
+            << QByteArray("[Propaty]\nExText=x\n\n[b]\nShowFront=0\n")
+            << QByteArray("[Propaty]\nExText=x\nShowFront=1\n\n[b]\nShowFront=0\n");
+        QTest::newRow("the last of two lines")
+            << QByteArray("[Propaty]\nShowFront=0\n[Propaty]\nShowFront=2\n")
+            << QByteArray("[Propaty]\nShowFront=0\n[Propaty]\nShowFront=1\n");
+        QTest::newRow("a value over two lines") << QByteArray("[Propaty]\nShowFront=\"0\n0\"\nExText=x\n")
+                                                << QByteArray("[Propaty]\nShowFront=1\nExText=x\n");
+        QTest::newRow("UTF-8 mark") << QByteArray("\xef\xbb\xbf[Propaty]\nShowFront=0\n")
+                                    << QByteArray("\xef\xbb\xbf[Propaty]\nShowFront=1\n");
+    }
+    void valueSetInTheText() {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QCOMPARE(platform::ini::WithValue(before, "Propaty", "ShowFront", "1"), after);
+    }
+
+    // The store reads the file as it is now: a change made on disk while the program runs (by
+    // hand, or by another program) is seen by the next read, without a new start.
+    void changeOnDiskSeenByNextRead() {
+        const QString path = testenv::FreshSettingsFile();
+        putRaw(path, "[Propaty]\nExText=\"mp3 \"\n");
+        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 "));
+        // Another writer replaces the file (a new file, as editors save) ...
+        QVERIFY(testfiles::WriteAll(path + QStringLiteral(".new"), "[Propaty]\nExText=ogg flac\n"));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(path + QStringLiteral(".new"), path));
+        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("ogg flac"));
+        QCOMPARE(Read(key::ExTextForSettings), QStringLiteral("ogg flac"));
+        // ... or rewrites it in place, same size, a moment later.
+        QVERIFY(testfiles::WriteAll(path, "[Propaty]\nExText=wav aacc\n"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(
+                file.setFileTime(QDateTime::currentDateTime().addSecs(2), QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("wav aacc"));
+        // Removed: the defaults again.
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 wav wma mid midi avi mpg mpeg "));
+    }
+
+    // The program's writes and the other writer's both survive: the write sets its keys in the
+    // file as it is on disk at that moment.
+    void writesKeepChangesMadeOnDisk() {
+        const QString path = testenv::FreshSettingsFile();
+        putRaw(path, "[Propaty]\nListFont=Old\nExText=mp3 \n");
+        QCOMPARE(Read(key::ListFont), QStringLiteral("Old"));
+        Write(key::ShowFront, 1);
+        QVERIFY(testfiles::WriteAll(path, "[Propaty]\nListFont=By hand\nExText=mp3 \nPicFont=Also\n"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(
+                file.setFileTime(QDateTime::currentDateTime().addSecs(2), QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(Read(key::ShowFront), 1); // not on disk yet, and not lost
+        QCOMPARE(Read(key::ListFont), QStringLiteral("By hand"));
+        QVERIFY(platform::SettingsBackend::instance().sync());
+        QSettings raw(path, QSettings::IniFormat);
+        QCOMPARE(raw.value(QStringLiteral("Propaty/ShowFront")).toString(), QStringLiteral("1"));
+        QCOMPARE(raw.value(QStringLiteral("Propaty/ListFont")).toString(), QStringLiteral("By hand"));
+        QCOMPARE(raw.value(QStringLiteral("Propaty/PicFont")).toString(), QStringLiteral("Also"));
     }
 };
 

@@ -4,8 +4,10 @@
 #include "platform/file_channel.h"
 #include "playlist/list_box.h"
 #include "playlist/shared.h"
+#include "support/as_user.h"
 #include "support/test_main.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QTest>
 
@@ -49,4 +51,51 @@ void MainWindowTest::TearDownMainWindow() {
 void MainWindowTest::AddEntries(const QStringList& entries) {
     for (const QString& entry : entries)
         window->List1->AddItem(entry);
+}
+
+bool MainWindowTest::RunAsUser(const std::function<void()>& act) {
+    QString error;
+    const std::optional<QByteArray> packed = asuser::Run(
+        [&] {
+            act();
+            QByteArray bytes;
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << qint32(fake->messages.size());
+            for (const RecordedMessage& message : fake->messages)
+                out << message.text << message.title << qint32(message.buttons)
+                    << qint32(message.defaultAnswer);
+            out << fake->opened << qint32(fake->ends) << fake->log << ListModified << ExitAfterSave;
+            // What the child took from the scripts is gone from them here too.
+            out << qint32(fake->saveNames.size()) << qint32(fake->answers.size());
+            return bytes;
+        },
+        &error);
+    if (!packed) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    QDataStream in(*packed);
+    qint32 count = 0;
+    in >> count;
+    fake->messages.clear();
+    for (qint32 i = 0; i < count; ++i) {
+        RecordedMessage message;
+        qint32 buttons = 0;
+        qint32 answer = 0;
+        in >> message.text >> message.title >> buttons >> answer;
+        message.buttons = platform::MsgButtons(buttons);
+        message.defaultAnswer = platform::MsgAnswer(answer);
+        fake->messages << message;
+    }
+    qint32 ends = 0;
+    in >> fake->opened >> ends >> fake->log >> ListModified >> ExitAfterSave;
+    fake->ends = ends;
+    qint32 saveNamesLeft = 0;
+    qint32 answersLeft = 0;
+    in >> saveNamesLeft >> answersLeft;
+    while (qint32(fake->saveNames.size()) > saveNamesLeft)
+        fake->saveNames.pop_front();
+    while (qint32(fake->answers.size()) > answersLeft)
+        fake->answers.pop_front();
+    return in.status() == QDataStream::Ok;
 }

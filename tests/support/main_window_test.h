@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 class MainWindowTest : public QObject {
@@ -33,6 +34,11 @@ class MainWindowTest : public QObject {
     QString at(const QString& name) const { return dir->filePath(name); }
     // Appends the entries to List1, in order.
     void AddEntries(const QStringList& entries);
+    // Runs `act` (a save, a send) in a child process that is an unprivileged user (see
+    // support/as_user.h) and brings what it did to the desktop and the shared flags back into this
+    // process, so that the test checks them as after an act of its own. False when the child
+    // failed (the reason is printed).
+    bool RunAsUser(const std::function<void()>& act);
 
   private:
     QString startDirectory_;

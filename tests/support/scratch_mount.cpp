@@ -65,8 +65,19 @@ bool ScratchMount::MakeReadOnly() {
     return false;
 }
 
-bool ScratchMount::Fill() {
+bool ScratchMount::Fill(qint64 leaveFree) {
 #ifdef Q_OS_LINUX
+    // A spacer holds the room to leave while the rest is filled.
+    const QByteArray spacer = QFile::encodeName(path(QStringLiteral(".spacer")));
+    if (leaveFree > 0) {
+        QFile file(QFile::decodeName(spacer));
+        const qint64 pages = (leaveFree + 4095) / 4096;
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(QByteArray(int(pages * 4096), 's')) != pages * 4096 || !file.flush()) {
+            error_ = file.errorString();
+            return false;
+        }
+    }
     const QByteArray name = QFile::encodeName(path(QStringLiteral(".filler")));
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -81,6 +92,8 @@ bool ScratchMount::Fill() {
     }
     const bool full = (errno == ENOSPC);
     ::close(fd);
+    if (leaveFree > 0)
+        ::unlink(spacer.constData());
     return full;
 #else
     return false;

@@ -27,8 +27,9 @@ class ScratchMount {
     // Makes the whole mount read-only, for root too: no file in it can be made, replaced or
     // written.
     bool MakeReadOnly();
-    // Fills the mount up with one file until the disk is full; true when it is.
-    bool Fill();
+    // Fills the mount up with one file until the disk is full; true when it is. With
+    // `leaveFree`, that many bytes (rounded up to whole 4 KiB pages) are free again afterwards.
+    bool Fill(qint64 leaveFree = 0);
 
   private:
     QString folder_;

@@ -139,6 +139,23 @@ class TestAboutWindow : public QObject {
         QCOMPARE(address->selectedText(), QStringLiteral("lystrel@example.org"));
     }
 
+    // The address box has no ground of its own: on screen its empty part is the frame's colour,
+    // not a lighter patch (the box once painted the window colour over the frame's darker fill).
+    void addressOnTheFramesGround() {
+        auto main = makeMain();
+        frmAbout* about = open(*main);
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        const QImage shot = about->grab().toImage();
+        const QRect box(about->Text1->mapTo(about, QPoint(0, 0)), about->Text1->size());
+        const QRect frame(about->Frame1->mapTo(about, QPoint(0, 0)), about->Frame1->size());
+        const QColor ground = shot.pixelColor(box.right() - 4, box.top() - 4); // the frame, just above
+        QVERIFY(frame.contains(box.right() - 4, box.top() - 4));
+        for (const QPoint p :
+             {QPoint(box.right() - 2, box.center().y()), QPoint(box.right() - 10, box.top() + 1),
+              QPoint(box.right() - 10, box.bottom() - 1)})
+            QCOMPARE(shot.pixelColor(p).name(), ground.name());
+    }
+
     // Activating the main window while the About window is open beeps and brings it back.
     void staysInFront() {
         FakeDesktop fake;

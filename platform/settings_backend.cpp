@@ -5,14 +5,18 @@
 // when the final buffer flush fails on a full disk).
 #include "platform/settings_backend.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryFile>
+#include <QThread>
 #include <QVariant>
 
 #ifdef Q_OS_UNIX
@@ -24,10 +28,6 @@ namespace platform {
 
 namespace {
 const QString kSection = QStringLiteral("Propaty");
-
-QString fullKey(const QString& key) {
-    return kSection + QLatin1Char('/') + key;
-}
 
 // A settings file that is there but no regular file (a named pipe, a device, a folder): reading
 // it would block for ever or never end, and it must not be replaced. The store then runs on
@@ -70,11 +70,15 @@ bool readWholeFile(const QString& path, QByteArray& bytes) {
 
 } // namespace
 
-SettingsBackend::FileStamp StampOf(const QString& path) {
+namespace {
+
+// The stamp of the file named `bytes` (its name as the file system takes it), following links.
+SettingsBackend::FileStamp stampOf(const QString& path, const QByteArray& bytes) {
     SettingsBackend::FileStamp stamp;
 #ifdef Q_OS_UNIX
+    Q_UNUSED(path);
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(bytes.constData(), &st) != 0)
         return stamp;
     stamp.exists = true;
     stamp.regular = S_ISREG(st.st_mode);
@@ -84,6 +88,7 @@ SettingsBackend::FileStamp StampOf(const QString& path) {
     stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     stamp.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
 #else
+    Q_UNUSED(bytes);
     const QFileInfo info(path);
     if (!info.exists())
         return stamp;
@@ -96,13 +101,45 @@ SettingsBackend::FileStamp StampOf(const QString& path) {
     return stamp;
 }
 
+// Whether the watcher has an engine of the system's own. Without one (no inotify instance left,
+// for example) QFileSystemWatcher silently polls every second by size and modification time in
+// seconds, which misses quick changes: the store then looks at the file itself at every read.
+bool hasNativeEngine(const QFileSystemWatcher& watcher) {
+    const QObjectList children = watcher.children();
+    for (const QObject* child : children)
+        if (child->inherits("QFileSystemWatcherEngine") &&
+            !child->inherits("QPollingFileSystemWatcherEngine"))
+            return true;
+    return false;
+}
+
+// The folder itself when it exists, else its nearest existing parent (where it will be created).
+QString nearestExistingFolder(const QString& folder) {
+    QString at = QDir::cleanPath(folder);
+    while (!QFileInfo(at).isDir()) {
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at)
+            break;
+        at = up;
+    }
+    return at;
+}
+
+} // namespace
+
+SettingsBackend::FileStamp StampOf(const QString& path) {
+    return stampOf(path, QFile::encodeName(path));
+}
+
 SettingsBackend& SettingsBackend::instance() {
     static SettingsBackend backend;
     return backend;
 }
 
 SettingsBackend::SettingsBackend() = default;
-SettingsBackend::~SettingsBackend() = default;
+SettingsBackend::~SettingsBackend() {
+    stopWatching();
+}
 
 void SettingsBackend::open() {
     if (opened_)
@@ -112,44 +149,191 @@ void SettingsBackend::open() {
     onDisk_.clear();
     if (!iniPath_.isEmpty()) {
         path_ = QFileInfo(iniPath_).absoluteFilePath();
-        return;
-    }
+    } else {
 #ifdef Q_OS_WIN
-    registry_ = std::make_unique<QSettings>(
-        QStringLiteral("HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Lystrel"),
-        QSettings::NativeFormat);
+        registry_ = std::make_unique<QSettings>(
+            QStringLiteral("HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Lystrel"),
+            QSettings::NativeFormat);
+        return;
 #else
-    path_ = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-            QStringLiteral("/Lystrel/Lystrel.ini");
+        path_ = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                QStringLiteral("/Lystrel/Lystrel.ini");
 #endif
+    }
+    pathBytes_ = QFile::encodeName(path_);
+    startWatching();
 }
 
-void SettingsBackend::refresh() {
+void SettingsBackend::startWatching() {
+    stopWatching();
+    // The watcher's reports come through the event loop of the application's thread: without
+    // one, nothing would ever be reported. A store opened before the application object was
+    // made tries again once it is there.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!watcherAllowed_ || !app || QThread::currentThread() != app->thread() ||
+        !QAbstractEventDispatcher::instance())
+        return;
+    watchTried_ = true;
+    auto* watcher = new QFileSystemWatcher(app);
+    if (!hasNativeEngine(*watcher)) {
+        delete watcher;
+        return;
+    }
+    QObject::connect(watcher, &QFileSystemWatcher::fileChanged, watcher, [this] {
+        changeReported_ = true;
+        fileWritten_ = true;
+    });
+    QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, watcher,
+                     [this] { changeReported_ = true; });
+    watcher_ = watcher;
+    changeReported_ = true; // nothing is watched yet: the first read looks and places the watches
+}
+
+void SettingsBackend::stopWatching() {
+    delete watcher_.data();
+    watcher_.clear();
+    watching_ = false;
+    watchedFolder_.clear();
+    fileWatched_ = false;
+    watchedDevice_ = watchedInode_ = 0;
+}
+
+bool SettingsBackend::isWatched() const {
+    return watching_ && watcher_;
+}
+
+void SettingsBackend::allowWatcher(bool allowed) {
+    watcherAllowed_ = allowed;
+}
+
+// Places the watches for the file as `now` found it: its folder (or the nearest existing parent
+// while the folder is missing, to see it created), and the file itself when it is there, again
+// whenever it is another file than the one watched (replaced by a rename). True when a watch was
+// placed, so that a change made before it took hold is looked for once more. A watch the watcher
+// refuses (the system's limit of watches reached) ends the watching: every read then looks.
+bool SettingsBackend::watchFor(const FileStamp& now) {
+    QFileSystemWatcher* watcher = watcher_.data();
+    if (!watcher) {
+        watching_ = false;
+        return false;
+    }
+    bool placed = false;
+    const QString folder = QFileInfo(path_).absolutePath();
+    const QString wanted = now.exists ? folder : nearestExistingFolder(folder);
+    const QStringList folders = watcher->directories();
+    if (wanted != watchedFolder_ || !folders.contains(wanted)) {
+        if (!watchedFolder_.isEmpty() && folders.contains(watchedFolder_))
+            watcher->removePath(watchedFolder_);
+        watchedFolder_.clear();
+        if (watcher->addPath(wanted)) {
+            watchedFolder_ = wanted;
+        } else if (QFileInfo(wanted).isDir()) {
+            stopWatching();
+            return false;
+        } else {
+            changeReported_ = true; // removed meanwhile: the next read looks and tries again
+        }
+        placed = true;
+    }
+    const bool listed = watcher->files().contains(path_);
+    if (now.exists) {
+        if (!listed || !fileWatched_ || watchedDevice_ != now.device || watchedInode_ != now.inode) {
+            if (listed)
+                watcher->removePath(path_);
+            fileWatched_ = false;
+            if (!watcher->addPath(path_)) {
+                if (QFileInfo::exists(path_)) {
+                    stopWatching();
+                    return false;
+                }
+                // Gone meanwhile: the folder's watch reports what comes next.
+            } else {
+                fileWatched_ = true;
+                watchedDevice_ = now.device;
+                watchedInode_ = now.inode;
+            }
+            placed = true;
+        }
+    } else if (listed || fileWatched_) {
+        if (listed)
+            watcher->removePath(path_);
+        fileWatched_ = false;
+    }
+    watching_ = !watchedFolder_.isEmpty();
+    return placed;
+}
+
+SettingsBackend::FileStamp SettingsBackend::look() {
+    ++checks_.looks;
+    return stampOf(path_, pathBytes_);
+}
+
+void SettingsBackend::refresh(bool force) {
     open();
     if (registry_)
         return;
-    const FileStamp now = StampOf(path_);
-    if (parsed_ && now == stamp_)
+    if (parsed_ && !force && !changeReported_ && watching_ && watcher_)
+        return; // the watcher reported nothing: the file is as last read
+    changeReported_ = false;
+    if (!watcher_ && !watchTried_)
+        startWatching();
+    // Written in place by someone else: parsed again even where the stamp cannot tell (the same
+    // size within the file system's clock tick), but only while the watch is on this very file
+    // (the store's own save replaces it by another file, whose stamp the save recorded).
+    bool written = fileWritten_;
+    fileWritten_ = false;
+    FileStamp now = look();
+    written =
+        written && fileWatched_ && now.exists && now.device == watchedDevice_ && now.inode == watchedInode_;
+    if (watcher_ && watchFor(now))
+        now = look(); // a change made before the watches took hold
+    else if (!watcher_)
+        watching_ = false;
+    if (parsed_ && now == stamp_ && !written)
         return; // unchanged since the last read: nothing to parse
     stamp_ = now;
     parsed_ = true;
     onDisk_.clear();
     if (!now.exists || isSpecial(now))
         return;
-    // A fresh QSettings reads the file as it is (QSettings re-reads a file whose size or
-    // modification time changed). It only reads here and never writes.
-    QSettings reader(path_, QSettings::IniFormat);
+    ++checks_.parses;
+    // QSettings keeps the files it has read and reads one again only when its size or its
+    // modification time in milliseconds changed. A version that shares both with the one it last
+    // read here (written in place within the same millisecond, or its time set back) is read from
+    // a copy under a name QSettings has not seen; any other version is read where it is.
+    const FileStamp saw = readerSaw_.value(path_);
+    const bool sameToQSettings =
+        saw.exists && now.size == saw.size && now.mtimeNs / 1000000 == saw.mtimeNs / 1000000;
+    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/Lystrel-settings-XXXXXX.ini"));
+    QString source = path_;
+    QByteArray bytes;
+    if (sameToQSettings && readWholeFile(path_, bytes) && copy.open() && copy.write(bytes) == bytes.size() &&
+        copy.flush())
+        source = copy.fileName();
+    else
+        readerSaw_.insert(path_, now);
+    // It only reads here and never writes.
+    QSettings reader(source, QSettings::IniFormat);
     const QStringList keys = reader.allKeys();
     for (const QString& key : keys)
         onDisk_.insert(key, reader.value(key));
 }
 
+const QString& SettingsBackend::fullKey(const QString& key) {
+    auto it = fullKeys_.constFind(key);
+    if (it == fullKeys_.constEnd())
+        it = fullKeys_.insert(key, kSection + QLatin1Char('/') + key);
+    return *it;
+}
+
 QVariant SettingsBackend::lookUp(const QString& key) {
     if (registry_)
         return registry_->value(fullKey(key));
-    const auto pending = pending_.constFind(key);
-    if (pending != pending_.constEnd())
-        return *pending;
+    if (!pending_.isEmpty()) {
+        const auto pending = pending_.constFind(key);
+        if (pending != pending_.constEnd())
+            return *pending;
+    }
     return onDisk_.value(fullKey(key));
 }
 
@@ -200,8 +384,9 @@ bool SettingsBackend::flush() {
     if (pending_.isEmpty())
         return true;
     // The version about to be edited is parsed first when it changed since the last read, so
-    // that what the store holds afterwards is that version with the written values.
-    refresh();
+    // that what the store holds afterwards is that version with the written values. The file is
+    // looked at whatever the watcher reported so far: its report may still be on its way.
+    refresh(true);
     if (isSpecial(stamp_))
         return false;
     QByteArray text;
@@ -217,7 +402,7 @@ bool SettingsBackend::flush() {
     for (auto it = pending_.constBegin(); it != pending_.constEnd(); ++it)
         onDisk_.insert(fullKey(it.key()), it.value());
     pending_.clear();
-    stamp_ = StampOf(path_);
+    stamp_ = look();
     return true;
 }
 
@@ -241,6 +426,8 @@ bool SettingsBackend::sync() {
 
 void SettingsBackend::useFile(const QString& iniPath) {
     sync();
+    stopWatching();
+    watchTried_ = false;
     registry_.reset();
     pending_.clear();
     onDisk_.clear();
@@ -248,6 +435,7 @@ void SettingsBackend::useFile(const QString& iniPath) {
     parsed_ = false;
     iniPath_ = iniPath;
     path_.clear();
+    pathBytes_.clear();
 }
 
 QString SettingsBackend::fileName() const {

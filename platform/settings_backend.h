@@ -1,24 +1,33 @@
 // The per-user settings store: text values under application "Lystrel", section "Propaty".
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <functional>
 #include <memory>
 
+class QFileSystemWatcher;
 class QSettings;
 
 namespace platform {
 
 // The store reads the settings file as it is now: a change made to the file while the program
-// runs (by hand or by another program) is seen by the next read. A read costs one stat() of the
-// file while it has not changed; only a changed file is parsed again (with QSettings' own INI
-// reader). Writes are kept in memory and reach the file at the next flush (queued right after
-// the write, and at sync()): the new value is set in the file's current text, so keys changed on
-// disk meanwhile are kept, and the whole text is written through a checked save that either puts
-// every byte on disk or leaves the old file as it was. A write that cannot reach the disk stays
-// in memory; later reads see it and the next flush tries again.
+// runs (by hand or by another program) is seen by the next read once the event loop has run. A
+// file-system watcher on the file and on its folder (or, while the folder is missing, on its
+// nearest existing parent) reports every change, replacement, deletion and creation; while it
+// has reported nothing a read looks at nothing on disk. After a report, the next read stat()s
+// the file and parses it again (with QSettings' own INI reader) when it is another version, or
+// when the watched file itself was written. Where no watcher can be had (no application object,
+// no event loop in this thread, the watcher refused the path or has no native engine) every
+// read stat()s the file instead, so a change is seen by the next read at once. Writes are kept in memory and
+// reach the file at the next flush (queued right after the write, and at sync()): the new value is set in the
+// file's current text, so keys changed on disk meanwhile are kept, and the whole text is written through a
+// checked save that either puts every byte on disk or leaves the old file as it was. A write that cannot
+// reach the disk stays in memory; later reads see it and the next flush tries again.
 class SettingsBackend {
   public:
     static SettingsBackend& instance();
@@ -34,6 +43,18 @@ class SettingsBackend {
     // Points the store at an INI file of its own (tests); an empty path goes back to the user's store.
     void useFile(const QString& iniPath);
     QString fileName() const;
+
+    // What the store has done on disk so far: looks at the file (stat) and parses of it. Tests
+    // check that reads of an unchanged, watched file do neither.
+    struct Checks {
+        quint64 looks = 0;
+        quint64 parses = 0;
+    };
+    Checks checks() const { return checks_; }
+    // Whether a watcher reports the file's changes (false: every read looks at the file).
+    bool isWatched() const;
+    // Tests: false makes the store run as where no watcher can be had (from the next useFile()).
+    void allowWatcher(bool allowed);
 
     // Tests watch the reads and writes as they happen (key, text); nothing by default.
     using Observer = std::function<void(const QString& key, const QString& text)>;
@@ -56,17 +77,41 @@ class SettingsBackend {
     ~SettingsBackend();
 
     void open();
-    void refresh();
+    // Brings the store up to the file's current version. Unless `force`, a watched file that
+    // nothing was reported for is taken as unchanged.
+    void refresh(bool force = false);
+    FileStamp look();
+    void startWatching();
+    void stopWatching();
+    bool watchFor(const FileStamp& now);
     void queueFlush();
     bool flush();
+    const QString& fullKey(const QString& key);
     QVariant lookUp(const QString& key);
 
     bool opened_ = false;
-    QString iniPath_; // as useFile() gave it; empty for the user's store
-    QString path_;    // the file the store reads and writes
+    QString iniPath_;      // as useFile() gave it; empty for the user's store
+    QString path_;         // the file the store reads and writes
+    QByteArray pathBytes_; // path_ as the file system names it
     bool parsed_ = false;
     FileStamp stamp_;
-    QMap<QString, QVariant> onDisk_; // "Propaty/Key" -> value, as last parsed or written
+    QHash<QString, FileStamp> readerSaw_; // file -> the version QSettings last read from it
+    QHash<QString, QVariant> onDisk_;     // "Propaty/Key" -> value, as last parsed or written
+    QHash<QString, QString> fullKeys_;    // "Key" -> "Propaty/Key", made once per key
+
+    // The watcher (owned by the application object, so it never outlives the event loop), what
+    // it watches, and what it reported since the last look at the file.
+    QPointer<QFileSystemWatcher> watcher_;
+    bool watcherAllowed_ = true;
+    bool watchTried_ = false;     // a watcher was made (or refused) for this file
+    bool watching_ = false;       // the file (or its absence) is covered: reads may skip the look
+    bool changeReported_ = false; // something in the folder or the file changed
+    bool fileWritten_ = false;    // the watched file itself changed (written in place, attributes)
+    QString watchedFolder_;       // the file's folder, or its nearest existing parent
+    bool fileWatched_ = false;
+    qint64 watchedDevice_ = 0, watchedInode_ = 0; // the version of the file that the watch is on
+    Checks checks_;
+
     QMap<QString, QString> pending_; // Key -> text written by the program, not yet on disk
     bool flushQueued_ = false;
     std::unique_ptr<QSettings> registry_; // Windows: the user's store is the registry

@@ -4,15 +4,59 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace settings {
 
 namespace {
 
-platform::SettingsBackend& backend() { return platform::SettingsBackend::instance(); }
-QString keyName(const char* name) { return QString::fromLatin1(name); }
+platform::SettingsBackend& backend() {
+    return platform::SettingsBackend::instance();
+}
+
+// A key's name and its reader's default as the backend takes them, made once per key: a drop
+// reads the extension list once per dropped path. The keys are the table's constants, so an
+// entry is found by the addresses of their texts (and checked against the texts themselves).
+struct KeyTexts {
+    const char* name = nullptr;
+    const void* fallbackId = nullptr;
+    qint64 fallbackBits = 0;
+    QString nameText;
+    QString fallbackText;
+};
+
+template <class MakeFallback>
+const KeyTexts& textsOf(const char* name, const void* fallbackId, qint64 fallbackBits,
+                        MakeFallback makeFallback) {
+    static std::vector<std::unique_ptr<KeyTexts>> known; // one per key of the table
+    for (const auto& texts : known)
+        if (texts->name == name && texts->fallbackId == fallbackId && texts->fallbackBits == fallbackBits &&
+            texts->nameText == QLatin1StringView(name))
+            return *texts;
+    auto texts = std::make_unique<KeyTexts>();
+    texts->name = name;
+    texts->fallbackId = fallbackId;
+    texts->fallbackBits = fallbackBits;
+    texts->nameText = QString::fromLatin1(name);
+    texts->fallbackText = makeFallback();
+    known.push_back(std::move(texts));
+    return *known.back();
+}
+
+const QString& keyName(const char* name) {
+    return textsOf(name, nullptr, 0, [] { return QString(); }).nameText;
+}
+
+// Reads a key's text, its default's text made once.
+template <class Key, class MakeFallback>
+QString readText(const Key& k, qint64 fallbackBits, MakeFallback makeFallback) {
+    const KeyTexts& texts = textsOf(k.name, &k, fallbackBits, makeFallback);
+    return backend().read(texts.nameText, texts.fallbackText);
+}
 
 // Banker's rounding, as the original platform's integer conversion rounds.
 bool roundToInt16(double value, int& out) {
@@ -27,7 +71,9 @@ bool roundToInt16(double value, int& out) {
 
 } // namespace
 
-QString ColourText(qint32 colour) { return QString::number(colour); }
+QString ColourText(qint32 colour) {
+    return QString::number(colour);
+}
 
 qint32 ColourFromText(const QString& text, qint32 fallback) {
     bool ok = false;
@@ -56,7 +102,9 @@ float SizeFromText(const QString& text, float fallback) {
     return value;
 }
 
-QString TruthText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+QString TruthText(bool value) {
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
 
 bool NumberFromText(const QString& text, double& out) {
     const std::string bytes = text.toStdString();
@@ -81,23 +129,33 @@ bool TruthFromText(const QString& text, bool fallback) {
     return fallback;
 }
 
-QString IntegerText(int value) { return QString::number(value); }
+QString IntegerText(int value) {
+    return QString::number(value);
+}
 
 qint32 Read(const ColourKey& k) {
-    return ColourFromText(backend().read(keyName(k.name), ColourText(k.fallback)), k.fallback);
+    return ColourFromText(readText(k, k.fallback, [&] { return ColourText(k.fallback); }), k.fallback);
 }
 float Read(const SizeKey& k) {
-    return SizeFromText(backend().read(keyName(k.name), SizeText(k.fallback)), k.fallback);
+    qint32 bits = 0;
+    std::memcpy(&bits, &k.fallback, sizeof bits);
+    return SizeFromText(readText(k, bits, [&] { return SizeText(k.fallback); }), k.fallback);
 }
 bool Read(const TruthKey& k) {
-    return TruthFromText(backend().read(keyName(k.name), TruthText(k.fallback)), k.fallback);
+    return TruthFromText(readText(k, k.fallback, [&] { return TruthText(k.fallback); }), k.fallback);
 }
-QString Read(const TextKey& k) { return backend().read(keyName(k.name), QString::fromUtf16(k.fallback)); }
+QString Read(const TextKey& k) {
+    // The default's text is checked against the key's own: an entry is never another key's.
+    const KeyTexts& texts = textsOf(k.name, &k, 0, [&] { return QString::fromUtf16(k.fallback); });
+    if (texts.fallbackText != QStringView(k.fallback))
+        return backend().read(texts.nameText, QString::fromUtf16(k.fallback));
+    return backend().read(texts.nameText, texts.fallbackText);
+}
 
 int Read(const IntegerKey& k) {
     double number = 0.0;
     int value = 0;
-    if (NumberFromText(backend().read(keyName(k.name), IntegerText(k.fallback)), number) &&
+    if (NumberFromText(readText(k, k.fallback, [&] { return IntegerText(k.fallback); }), number) &&
         roundToInt16(number, value))
         return value;
     return k.fallback;
@@ -105,15 +163,25 @@ int Read(const IntegerKey& k) {
 
 double ReadAsDouble(const IntegerKey& k) {
     double number = 0.0;
-    if (NumberFromText(backend().read(keyName(k.name), IntegerText(k.fallback)), number))
+    if (NumberFromText(readText(k, k.fallback, [&] { return IntegerText(k.fallback); }), number))
         return number;
     return double(k.fallback);
 }
 
-void Write(const ColourKey& k, qint32 value) { backend().write(keyName(k.name), ColourText(value)); }
-void Write(const SizeKey& k, float value) { backend().write(keyName(k.name), SizeText(value)); }
-void Write(const TruthKey& k, bool value) { backend().write(keyName(k.name), TruthText(value)); }
-void Write(const TextKey& k, const QString& value) { backend().write(keyName(k.name), value); }
-void Write(const IntegerKey& k, int value) { backend().write(keyName(k.name), IntegerText(value)); }
+void Write(const ColourKey& k, qint32 value) {
+    backend().write(keyName(k.name), ColourText(value));
+}
+void Write(const SizeKey& k, float value) {
+    backend().write(keyName(k.name), SizeText(value));
+}
+void Write(const TruthKey& k, bool value) {
+    backend().write(keyName(k.name), TruthText(value));
+}
+void Write(const TextKey& k, const QString& value) {
+    backend().write(keyName(k.name), value);
+}
+void Write(const IntegerKey& k, int value) {
+    backend().write(keyName(k.name), IntegerText(value));
+}
 
 } // namespace settings

@@ -6,17 +6,19 @@
 #include "app/title_strip.h"
 #include "platform/settings_backend.h"
 #include "platform/topmost.h"
+#include "playlist/event_pump.h"
 #include "playlist/list_box.h"
 #include "playlist/shared.h"
 #include "settings/settings_window.h"
 #include "settings/store.h"
+#include "support/as_user.h"
 #include "support/fake_desktop.h"
 #include "support/scratch_mount.h"
 #include "support/test_files.h"
 #include "support/test_main.h"
 
 #include <QCheckBox>
-#include <QDateTime>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -209,10 +211,39 @@ class TestSettingsFaults : public QObject {
         bool storedSurvives = false; // the stored values are read
         QString longList;            // an extension list the settings window stores
         if (kind == QLatin1String("unreadable")) {
-            if (testfiles::RunningAsRoot())
-                QSKIP("root reads files whatever their permissions (the folder and pipe rows cover it)");
+            // The user's own file in the user's own folder, which the user may not read: the
+            // program runs as that user (root reads every file), on the defaults, and the file
+            // is never replaced by one that would lose its settings.
             QVERIFY(testfiles::WriteAll(ini, good));
+            QVERIFY(asuser::Own(dir->path()));
+            QVERIFY(asuser::Own(ini));
             QVERIFY(QFile::setPermissions(ini, QFileDevice::Permissions()));
+            QString error;
+            const std::optional<QByteArray> seen = asuser::Run(
+                [&] {
+                    platform::SettingsBackend::instance().useFile(ini);
+                    auto window = startUp();
+                    QStringList lines;
+                    lines << window->List1->FontName() << QString::number(window->List1->FontSize());
+                    window->List1_OLEDragDrop({dir->filePath(QStringLiteral("a.mp3"))});
+                    lines << QString::number(window->List1->ListCount());
+                    // The close writes every appearance key (a forked child paints no window:
+                    // Qt's image threads are not in it).
+                    qint16 cancel = 0;
+                    window->Form_Unload(cancel);
+                    platform::SettingsBackend::instance().sync();
+                    lines << QString::number(fake->messages.size());
+                    return lines.join(QLatin1Char('\n')).toUtf8();
+                },
+                &error);
+            QVERIFY2(seen, qPrintable(error));
+            QCOMPARE(QString::fromUtf8(*seen).split(QLatin1Char('\n')),
+                     (QStringList{QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("11"), QStringLiteral("1"),
+                                  QStringLiteral("0")}));
+            QVERIFY(QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QCOMPARE(testfiles::ReadAll(ini), good);
+            platform::SettingsBackend::instance().useFile(testenv::FreshSettingsFile());
+            return;
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(ini));
 #ifdef Q_OS_UNIX
@@ -309,13 +340,13 @@ class TestSettingsFaults : public QObject {
         window->List1_OLEDragDrop({song});
         QCOMPARE(window->List1->ListCount(), 0);
 
+        // Rewritten in place, the same size. The store's watcher reports it through the event
+        // loop, which runs before a drop comes; here only the drop's own pump runs it.
         QVERIFY(testfiles::WriteAll(ini, "[Propaty]\nExText=\"ogg \"\n"));
-        {
-            QFile file(ini);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(
-                file.setFileTime(QDateTime::currentDateTime().addSecs(2), QFileDevice::FileModificationTime));
-        }
+        QElapsedTimer pumping;
+        pumping.start();
+        while (pumping.elapsed() < 20)
+            PumpEvents();
         window->List1_OLEDragDrop({song});
         QCOMPARE(window->List1->ListCount(), 1);
         Form2* form = openSettings(*window);

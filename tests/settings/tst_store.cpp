@@ -1,14 +1,20 @@
 // The settings store: text forms, each reader's default, texts that do not convert.
+#include "platform/events.h"
 #include "platform/settings_backend.h"
 #include "settings/store.h"
 #include "support/test_files.h"
 #include "support/test_main.h"
 
 #include <QApplication>
-#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 
 using namespace settings;
 
@@ -280,29 +286,140 @@ class TestStore : public QObject {
     }
 
     // The store reads the file as it is now: a change made on disk while the program runs (by
-    // hand, or by another program) is seen by the next read, without a new start.
+    // hand, or by another program) is seen without a new start. With the watcher, by the next
+    // read once the event loop has run (its report comes through it: one pass, as the drop's pump
+    // makes at least once a millisecond); without one, by the next read at once.
+    void changeOnDiskSeenByNextRead_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("watched");
+        for (const bool watched : {true, false}) {
+            const char* mode = watched ? "watched" : "no watcher";
+            const QStringList changes = {QStringLiteral("rewritten in place"),
+                                         QStringLiteral("replaced by rename"),
+                                         QStringLiteral("removed and written anew"),
+                                         QStringLiteral("removed"),
+                                         QStringLiteral("created"),
+                                         QStringLiteral("created with its folder"),
+                                         QStringLiteral("same size and modification time")};
+            for (const QString& change : changes) {
+                // Only the watcher tells a rewrite of the same size within one tick of the
+                // file system's clock: the file's stamp is the same.
+                if (!watched && change == QLatin1String("same size and modification time"))
+                    continue;
+                QTest::addRow("%s, %s", mode, qPrintable(change)) << change << watched;
+            }
+        }
+    }
     void changeOnDiskSeenByNextRead() {
+        QFETCH(QString, change);
+        QFETCH(bool, watched);
+        const QString defaults = QStringLiteral("mp3 wav wma mid midi avi mpg mpeg ");
+        auto& store = platform::SettingsBackend::instance();
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const bool missing = change.startsWith(QLatin1String("created"));
+        const QString folder = change == QLatin1String("created with its folder")
+                                   ? dir.filePath(QStringLiteral("not/yet"))
+                                   : dir.path();
+        const QString path = folder + QStringLiteral("/Lystrel.ini");
+        if (!missing)
+            QVERIFY(testfiles::WriteAll(path, "[Propaty]\nExText=\"mp3 \"\n"));
+        store.allowWatcher(watched);
+        store.useFile(path);
+        QCOMPARE(Read(key::ExTextForDrop), missing ? defaults : QStringLiteral("mp3 "));
+        QCOMPARE(store.isWatched(), watched);
+        platform::DoEvents();
+
+        QString expected = QStringLiteral("ogg flac");
+        if (change == QLatin1String("rewritten in place")) {
+            QVERIFY(testfiles::WriteAll(path, "[Propaty]\nExText=ogg flac\n"));
+        } else if (change == QLatin1String("replaced by rename")) {
+            // As editors save: a new file beside it, renamed over it.
+            QVERIFY(testfiles::WriteAll(path + QStringLiteral(".new"), "[Propaty]\nExText=ogg flac\n"));
+            QCOMPARE(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                              QFile::encodeName(path).constData()),
+                     0);
+        } else if (change == QLatin1String("removed and written anew")) {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(testfiles::WriteAll(path, "[Propaty]\nExText=ogg flac\n"));
+        } else if (change == QLatin1String("removed")) {
+            QVERIFY(QFile::remove(path));
+            expected = defaults;
+        } else if (change.startsWith(QLatin1String("created"))) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(testfiles::WriteAll(path, "[Propaty]\nExText=ogg flac\n"));
+        } else if (change == QLatin1String("same size and modification time")) {
+            struct stat before {};
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+            QVERIFY(testfiles::WriteAll(path, "[Propaty]\nExText=\"ogg \"\n"));
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+            expected = QStringLiteral("ogg ");
+        } else {
+            QFAIL("row names an unknown change");
+        }
+        if (watched)
+            platform::DoEvents();
+        QCOMPARE(Read(key::ExTextForDrop), expected);
+        QCOMPARE(Read(key::ExTextForSettings), expected == defaults ? defaults.trimmed() : expected);
+        // The watches follow the file: a second change (in place) is seen as well.
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(testfiles::WriteAll(path, "[Propaty]\nExText=wav aac\n"));
+        if (watched)
+            platform::DoEvents();
+        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("wav aac"));
+        store.allowWatcher(true);
+        testenv::FreshSettingsFile();
+    }
+
+    // With the watcher and nothing changed, a read looks at nothing on disk; the store's own
+    // save costs at most one look afterwards and no parse.
+    void unchangedFileCostsNoLook() {
+        auto& store = platform::SettingsBackend::instance();
         const QString path = testenv::FreshSettingsFile();
         putRaw(path, "[Propaty]\nExText=\"mp3 \"\n");
         QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 "));
-        // Another writer replaces the file (a new file, as editors save) ...
-        QVERIFY(testfiles::WriteAll(path + QStringLiteral(".new"), "[Propaty]\nExText=ogg flac\n"));
-        QVERIFY(QFile::remove(path));
-        QVERIFY(QFile::rename(path + QStringLiteral(".new"), path));
-        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("ogg flac"));
-        QCOMPARE(Read(key::ExTextForSettings), QStringLiteral("ogg flac"));
-        // ... or rewrites it in place, same size, a moment later.
-        QVERIFY(testfiles::WriteAll(path, "[Propaty]\nExText=wav aacc\n"));
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(
-                file.setFileTime(QDateTime::currentDateTime().addSecs(2), QFileDevice::FileModificationTime));
-        }
-        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("wav aacc"));
-        // Removed: the defaults again.
-        QVERIFY(QFile::remove(path));
-        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 wav wma mid midi avi mpg mpeg "));
+        QVERIFY(store.isWatched());
+        platform::DoEvents();
+        const auto before = store.checks();
+        for (int i = 0; i < 1000; ++i)
+            QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 "));
+        platform::DoEvents();
+        QCOMPARE(store.checks().looks, before.looks);
+        QCOMPARE(store.checks().parses, before.parses);
+
+        Write(key::ShowFront, 1);
+        QVERIFY(store.sync());
+        platform::DoEvents(); // the watcher reports the save
+        const auto saved = store.checks();
+        for (int i = 0; i < 1000; ++i)
+            QCOMPARE(Read(key::ShowFront), 1);
+        platform::DoEvents();
+        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 "));
+        QVERIFY(store.checks().looks <= saved.looks + 2);
+        QCOMPARE(store.checks().parses, saved.parses);
+        // Still watched after its own save, which replaced the file by another: a change by hand
+        // is seen.
+        QVERIFY(testfiles::WriteAll(path, "[Propaty]\nExText=x\n"));
+        platform::DoEvents();
+        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("x"));
+    }
+
+    // Where no watcher can be had, every read looks at the file (and sees a change at once).
+    void withoutWatcherEveryReadLooks() {
+        auto& store = platform::SettingsBackend::instance();
+        store.allowWatcher(false);
+        const QString path = testenv::FreshSettingsFile();
+        putRaw(path, "[Propaty]\nExText=\"mp3 \"\n");
+        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 "));
+        QVERIFY(!store.isWatched());
+        const auto before = store.checks();
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 "));
+        QCOMPARE(store.checks().looks, before.looks + 10);
+        QCOMPARE(store.checks().parses, before.parses);
+        store.allowWatcher(true);
+        testenv::FreshSettingsFile();
     }
 
     // The program's writes and the other writer's both survive: the write sets its keys in the
@@ -313,15 +430,11 @@ class TestStore : public QObject {
         QCOMPARE(Read(key::ListFont), QStringLiteral("Old"));
         Write(key::ShowFront, 1);
         QVERIFY(testfiles::WriteAll(path, "[Propaty]\nListFont=By hand\nExText=mp3 \nPicFont=Also\n"));
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(
-                file.setFileTime(QDateTime::currentDateTime().addSecs(2), QFileDevice::FileModificationTime));
-        }
         QCOMPARE(Read(key::ShowFront), 1); // not on disk yet, and not lost
-        QCOMPARE(Read(key::ListFont), QStringLiteral("By hand"));
+        // The save looks at the file as it is, though the watcher's report has not come yet.
         QVERIFY(platform::SettingsBackend::instance().sync());
+        QCOMPARE(Read(key::ListFont), QStringLiteral("By hand"));
+        QCOMPARE(Read(key::PicFont), QStringLiteral("Also"));
         QSettings raw(path, QSettings::IniFormat);
         QCOMPARE(raw.value(QStringLiteral("Propaty/ShowFront")).toString(), QStringLiteral("1"));
         QCOMPARE(raw.value(QStringLiteral("Propaty/ListFont")).toString(), QStringLiteral("By hand"));

@@ -14,6 +14,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -53,6 +54,8 @@ class FileChannel {
 
     // The next line; false at the end of the file (or when not open for reading).
     bool LineInput(QString& line);
+    // Goes past the next line as LineInput would, without making a text of it.
+    bool SkipLine();
     bool Eof() const;
     // Writes the bytes (a line as the format encoded it, its end included); false when the
     // write failed (the file will not be committed). Writes are buffered: a failure may show
@@ -63,6 +66,10 @@ class FileChannel {
     // buffered, checks that the file holds every byte and is on disk, and only then puts it in
     // place of the target; false when any step failed, in which case the target is unchanged.
     bool Close();
+    // Closes an input and keeps what it read for the next OpenForInput, which still opens and
+    // reads the file: when it reads the same bytes for the same decoder, it takes the text
+    // decoded now instead of decoding them again. Anything else done with the channel drops what was kept.
+    void CloseKeepingText();
     // Drops an output without touching the target (a write that cannot be finished).
     void Abandon();
 
@@ -80,9 +87,24 @@ class FileChannel {
     static void SetOutputFaultHook(FaultHook hook);
 
   private:
+    // Where the line that starts at pos_ ends (the index of its end marker, or the end).
+    qsizetype lineEnd() const;
+    void dropKept();
+
     Mode mode_ = Mode::Closed;
     QString text_;
     qsizetype pos_ = 0;
+    // What the open input read, held for CloseKeepingText while its text is its own decoding
+    // (a text taken from what was kept is not kept a second time).
+    QByteArray bytes_;
+    bool holdsBytes_ = false;
+    Decoder decode_ = nullptr; // how the open input's text was decoded
+    struct Kept {
+        QByteArray bytes;
+        QString text;
+        Decoder decode; // the text is these bytes decoded by it
+    };
+    std::optional<Kept> kept_;
     struct Output;
     std::unique_ptr<Output> out_;
     bool outFailed_ = false;

@@ -39,8 +39,11 @@ DropEnd walkDrop(MainHost& host, const platform::DroppedFiles& paths, RefusedNam
     ImportCancelled = kFalse;
     host.SetTimerEnabled(false);
 
-    // The selected flags stay with the entries until the end of the drop.
+    // The selected flags stay with the entries until the end of the drop, and the rows reach
+    // the view in batches: before each playlist, before every full pump (whose handlers could
+    // show or read the list) and on every way out of the drop.
     list.BeginSelectionBatch();
+    const BeforeFullPump flushRows([&list] { list.FlushRows(); });
     const int count = list.ListCount();
     for (int i = 0; i < count; ++i) {
         PumpEvents();
@@ -65,8 +68,11 @@ DropEnd walkDrop(MainHost& host, const platform::DroppedFiles& paths, RefusedNam
             }
             return fits;
         };
-        if (m3u::IsPlaylistExtension(extension) && fitsALine() && !ImportPlaylist(path, list, progress))
-            return DropEnd::ListFull;
+        if (m3u::IsPlaylistExtension(extension) && fitsALine()) {
+            list.FlushRows();
+            if (!ImportPlaylist(path, list, progress))
+                return DropEnd::ListFull;
+        }
         const QString extensions = settings::Read(settings::key::ExTextForDrop);
         if (IsListedExtension(extensions, extension, space) == kFalse)
             continue;
@@ -106,6 +112,8 @@ void processDrop(MainHost& host, const platform::DroppedFiles& paths) {
         // Every failure of the drop, the importer's included, ends here.
         end = DropEnd::Failure;
     }
+    // The message is shown over a list that holds every entry appended so far.
+    host.List().FlushRows();
     if (end == DropEnd::ListFull)
         platform::MsgBox(host.Window(), texts::kListFullMessage, texts::kListFullTitle);
     else if (end == DropEnd::Failure)
@@ -155,7 +163,13 @@ void RestoreAfterDrop(MainHost& host) {
 QString PathExtension(const QString& path) {
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     const qsizetype k = dot < 0 ? path.size() : path.size() - dot - 1;
-    return platform::LowerCase(platform::TrimSpaces(path).right(k));
+    QString extension = platform::TrimSpaces(path).right(k);
+    // Most extensions are lower-case ASCII already: the full conversion only for the others.
+    for (const QChar c : std::as_const(extension)) {
+        if (c.unicode() >= 0x80 || (c >= u'A' && c <= u'Z'))
+            return platform::LowerCase(extension);
+    }
+    return extension;
 }
 
 qint16 IsListedExtension(const QString& list, const QString& word, const QString& separator) {

@@ -6,7 +6,7 @@
 PlaylistModel::PlaylistModel(QObject* parent) : QAbstractListModel(parent), selection_(this) {}
 
 int PlaylistModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : count();
+    return parent.isValid() ? 0 : shown_;
 }
 
 QVariant PlaylistModel::data(const QModelIndex& index, int role) const {
@@ -45,16 +45,40 @@ bool PlaylistModel::removeRows(int row, int count, const QModelIndex& parent) {
         return false;
     if (count == 0)
         return true;
+    announceRows();
     beginRemoveRows(QModelIndex(), row, row + count - 1);
     entries_.erase(entries_.begin() + row, entries_.begin() + row + count);
+    shown_ = this->count();
     endRemoveRows();
     return true;
 }
 
 void PlaylistModel::append(const QString& entry) {
+    if (deferRows_) {
+        entries_.push_back(entry);
+        return;
+    }
+    announceRows();
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
     entries_.push_back(entry);
+    shown_ = count();
+    endInsertRows();
+}
+
+void PlaylistModel::setDeferRows(bool defer) {
+    if (!defer)
+        announceRows();
+    deferRows_ = defer;
+}
+
+void PlaylistModel::announceRows() {
+    if (shown_ >= count())
+        return;
+    // Until shown_ moves, the pending entries are invisible to the views: what they see of the
+    // model is what it was before the insertion began.
+    beginInsertRows(QModelIndex(), shown_, count() - 1);
+    shown_ = count();
     endInsertRows();
 }
 
@@ -73,6 +97,7 @@ void PlaylistModel::removeWhere(const std::vector<char>& remove) {
         entries_[kept++] = std::move(entries_[i]);
     }
     entries_.resize(kept);
+    shown_ = count();
     endResetModel();
 }
 
@@ -82,6 +107,7 @@ void PlaylistModel::clear() {
     beginResetModel();
     entries_.clear();
     entries_.shrink_to_fit();
+    shown_ = 0;
     endResetModel();
 }
 
@@ -146,9 +172,17 @@ void PlaylistModel::AddItem(const QString& entry) {
     append(entry);
     if (batch_)
         batchFlags_.push_back(0);
-    // The list's focus starts on its first row.
-    if (!selection_.currentIndex().isValid())
+    // The list's focus starts on its first row, which the views must know of for that.
+    if (!selection_.currentIndex().isValid()) {
+        announceRows();
         selection_.setCurrentIndex(index(0), QItemSelectionModel::NoUpdate);
+    } else if (pendingRows() >= kRowBatch) {
+        announceRows();
+    }
+}
+
+void PlaylistModel::FlushRows() {
+    announceRows();
 }
 
 void PlaylistModel::RemoveSelected() {
@@ -178,6 +212,7 @@ void PlaylistModel::BeginSelectionBatch() {
         return;
     batchFlags_ = selectionFlags();
     batch_ = true;
+    setDeferRows(true);
     // The selection is handed back whole at the end; emptied now, appending rows never has to
     // split its ranges.
     selection_.clearSelection();
@@ -186,6 +221,7 @@ void PlaylistModel::BeginSelectionBatch() {
 void PlaylistModel::EndSelectionBatch() {
     if (!batch_)
         return;
+    setDeferRows(false); // every row announced before the views are handed the selection
     batch_ = false;
     QItemSelection selection;
     const int n = int(batchFlags_.size());

@@ -13,11 +13,14 @@ class PlaylistModel : public QAbstractListModel {
   public:
     explicit PlaylistModel(QObject* parent = nullptr);
 
+    // The rows the views have been told of: every entry, but for those appended while rows are
+    // deferred and not announced yet.
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
 
+    // Every entry, announced or not: the document.
     int count() const { return int(entries_.size()); }
     // The entry exactly as it was added.
     const QString& at(int row) const { return entries_[size_t(row)]; }
@@ -34,6 +37,16 @@ class PlaylistModel : public QAbstractListModel {
     // a removal per row (or per run of rows) is quadratic on a full list.
     void removeWhere(const std::vector<char>& remove);
     void clear();
+
+    // While rows are deferred, append() only adds the entry; announceRows() tells the views of
+    // the rows appended since, in one insertion, and so does every other change of the model
+    // first. An insertion per row costs the views and the selection model a few microseconds
+    // each, most of the time of a large drop.
+    void setDeferRows(bool defer);
+    bool defersRows() const { return deferRows_; }
+    void announceRows();
+    // Rows appended but not announced.
+    int pendingRows() const { return count() - shown_; }
 
     // The selected entries and the current one; the views of the list show this selection.
     QItemSelectionModel& Selection() { return selection_; }
@@ -58,9 +71,15 @@ class PlaylistModel : public QAbstractListModel {
     // While a batch is open, selected flags are kept beside the entries and the selection gets
     // one merged range list when the batch ends: selecting rows one at a time is quadratic. The
     // selection is empty while the batch is open.
+    //
+    // The rows appended while the batch is open reach the views in insertions of up to
+    // kRowBatch rows: at FlushRows(), when that many are waiting, and when the batch ends.
+    // ListCount(), List() and the selected flags always include them.
     void BeginSelectionBatch();
     void EndSelectionBatch();
     bool InSelectionBatch() const { return batch_; }
+    void FlushRows();
+    static constexpr int kRowBatch = 1024;
 
   signals:
     // RemoveSelected has removed the entries and is about to set the current entry again.
@@ -71,6 +90,8 @@ class PlaylistModel : public QAbstractListModel {
     std::vector<char> selectionFlags() const;
 
     std::vector<QString> entries_;
+    int shown_ = 0; // entries the views know of; the rest are pending
+    bool deferRows_ = false;
     QItemSelectionModel selection_;
     bool batch_ = false;
     std::vector<char> batchFlags_;

@@ -9,7 +9,6 @@
 #include "core/main_host.h"
 #include "core/shared.h"
 
-#include <cmath>
 #include <optional>
 
 namespace {
@@ -35,12 +34,11 @@ bool ImportPlaylist(const QString& path, PlaylistModel& list, ProgressView& prog
     // Counting pass: every line, comments and blank lines included. The count is a 16-bit
     // number: a playlist of more lines fails here, before anything of it is appended.
     int lineCount = 0;
-    QString line;
     for (;;) {
         PumpEvents();
         if (channel.Eof())
             break;
-        channel.LineInput(line);
+        channel.SkipLine();
         if (lineCount == kMaxListEntries)
             throw ImportFailure("playlist has more than 32767 lines");
         ++lineCount;
@@ -48,14 +46,17 @@ bool ImportPlaylist(const QString& path, PlaylistModel& list, ProgressView& prog
     if (lineCount != 0)
         progress.SetMax(float(lineCount));
 
-    channel.Close();
+    // Opened and read again; the text is decoded only when the file's bytes changed meanwhile.
+    channel.CloseKeepingText();
     openOrFail(channel, path);
 
     // Relative lines are completed with the playlist's folder, whatever their length.
     const QString folder = m3u::PlaylistFolder(path);
 
     // Reading pass. ImportCancelled is looked at before each line is read.
-    bool extended = false; // "#EXTM3U" first: relative lines may be percent-encoded
+    QString line;
+    qint64 percentShown = -1; // the label's text is made only when its whole number changes
+    bool extended = false;    // "#EXTM3U" first: relative lines may be percent-encoded
     for (bool first = true;; first = false) {
         if (ImportCancelled == kTrue)
             break;
@@ -76,8 +77,11 @@ bool ImportPlaylist(const QString& path, PlaylistModel& list, ProgressView& prog
             if (lineCount == 0) // the file changed between the passes: no share can be shown
                 throw ImportFailure("playlist changed while it was read");
             const float value = progress.Value();
-            const float percent = value / float(lineCount) * 100.0f;
-            progress.SetPercText(QString::number(qint64(std::trunc(percent))) + QLatin1Char('%'));
+            const qint64 percent = qint64(value / float(lineCount) * 100.0f); // fraction cut off
+            if (percent != percentShown) {
+                progress.SetPercText(QString::number(percent) + QLatin1Char('%'));
+                percentShown = percent;
+            }
             progress.SetValue(value + 1.0f);
         }
         if (channel.Eof())

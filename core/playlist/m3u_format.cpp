@@ -221,7 +221,19 @@ QString PlaylistFolder(const QString& playlistPath) {
 }
 
 bool LineCanHold(const QString& name) {
-    return !name.contains(QLatin1Char('\r')) && !name.contains(QLatin1Char('\n')) && name.isValidUtf16();
+    // One pass (a drop asks for every dropped name): no CR, no LF, no surrogate but in a pair.
+    const char16_t* c = reinterpret_cast<const char16_t*>(name.constData());
+    const char16_t* const end = c + name.size();
+    for (; c < end; ++c) {
+        if (*c == u'\r' || *c == u'\n')
+            return false;
+        if (QChar::isSurrogate(*c)) {
+            if (!QChar::isHighSurrogate(*c) || c + 1 == end || !QChar::isLowSurrogate(c[1]))
+                return false;
+            ++c;
+        }
+    }
+    return true;
 }
 
 } // namespace m3u

@@ -428,8 +428,13 @@ class TestDropProcessing : public MainWindowTest {
         QStringList paths;
         for (const QString& name : dropped)
             paths << at(name);
+        // The message is shown over a view that has every entry appended so far.
+        int rowsShown = -1;
+        fake->onMessage = [&](const RecordedMessage&) { rowsShown = window->List1->model()->rowCount(); };
         dropFiles(window->List1, paths);
         QCOMPARE(window->List1->ListCount(), prefilled + appended);
+        QCOMPARE(window->List1->model()->rowCount(), prefilled + appended);
+        QCOMPARE(rowsShown, message ? prefilled + appended : -1);
         QCOMPARE(window->List1->SelCount(), appended);
         if (appended > 0)
             QCOMPARE(window->List1->List(prefilled), paths.first());

@@ -5,6 +5,7 @@
 #include "support/test_env.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -48,6 +49,35 @@ class TestPlaylistModel : public QObject {
         model.append(QStringLiteral("same"));
         model.append(QStringLiteral("same")); // the same text may stand twice
         QCOMPARE(model.rowCount(), 2);
+
+        // Deferred rows: in the document at once, in the views at the next announcement or at
+        // any other change.
+        model.setDeferRows(true);
+        model.append(QStringLiteral("x"));
+        model.append(QStringLiteral("y"));
+        QCOMPARE(model.count(), 4);
+        QCOMPARE(model.at(3), QStringLiteral("y"));
+        QCOMPARE(model.rowCount(), 2);
+        QVERIFY(!model.index(2, 0).isValid());
+        model.announceRows();
+        QCOMPARE(model.rowCount(), 4);
+        model.announceRows(); // nothing pending: nothing announced
+        model.append(QStringLiteral("z"));
+        QVERIFY(model.removeRows(0, 1));
+        QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(model.at(3), QStringLiteral("z"));
+        model.append(QStringLiteral("w"));
+        model.removeWhere({1});
+        QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(model.at(3), QStringLiteral("w"));
+        model.append(QStringLiteral("v"));
+        model.clear();
+        QCOMPARE(model.rowCount(), 0);
+        model.append(QStringLiteral("u"));
+        model.setDeferRows(false);
+        QCOMPARE(model.rowCount(), 1);
+        model.append(QStringLiteral("t")); // no longer deferred
+        QCOMPARE(model.rowCount(), 2);
     }
 
     // The list's operations at their edges.
@@ -81,6 +111,40 @@ class TestPlaylistModel : public QObject {
         QVERIFY(list.Selection().isRowSelected(2, QModelIndex()));
         QVERIFY(!list.Selection().isRowSelected(1, QModelIndex()));
         QCOMPARE(list.SelCount(), 1);
+    }
+
+    // In a batch the rows reach the views in batches; the list's operations see every entry at
+    // once. The first row of an empty list is shown at once, so that the focus can start on it.
+    void rowsInBatches() {
+        PlaylistModel list;
+        QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+        list.BeginSelectionBatch();
+        const int n = 2 * PlaylistModel::kRowBatch + 5;
+        for (int i = 0; i < n; ++i) {
+            list.AddItem(QString::number(i));
+            list.SetSelected(i, i % 2 == 0);
+        }
+        QCOMPARE(list.ListCount(), n);
+        QCOMPARE(list.List(n - 1), QString::number(n - 1));
+        QVERIFY(list.Selected(n - 1));
+        QCOMPARE(list.SelCount(), PlaylistModel::kRowBatch + 3);
+        QCOMPARE(list.ListIndex(), 0);
+        QCOMPARE(inserted.size(), 3); // the first row, then two full batches
+        QCOMPARE(inserted.at(1).at(1).toInt(), 1);
+        QCOMPARE(inserted.at(1).at(2).toInt(), PlaylistModel::kRowBatch);
+        QCOMPARE(list.rowCount(), 2 * PlaylistModel::kRowBatch + 1);
+        list.FlushRows();
+        QCOMPARE(list.rowCount(), n);
+        list.AddItem(QStringLiteral("last"));
+        list.SetSelected(n, true);
+        list.EndSelectionBatch();
+        QCOMPARE(inserted.size(), 5);
+        QCOMPARE(list.rowCount(), n + 1);
+        QVERIFY(list.Selection().isRowSelected(n, QModelIndex()));
+        QVERIFY(!list.Selection().isRowSelected(n - 2, QModelIndex()));
+        QCOMPARE(list.SelCount(), PlaylistModel::kRowBatch + 4);
+        list.AddItem(QStringLiteral("after")); // outside a batch: shown at once
+        QCOMPARE(list.rowCount(), n + 2);
     }
 
     // A batch's flags come back as one selection range per run of selected entries, whatever

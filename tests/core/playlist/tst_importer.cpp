@@ -5,6 +5,7 @@
 #include "platform/file_channel.h"
 #include "core/drop/drop_processing.h"
 #include "core/playlist/importer.h"
+#include "core/playlist/m3u_format.h"
 #include "ui/list_box.h"
 #include "core/shared.h"
 #include "resources/texts.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -57,6 +59,39 @@ void postClick(QPushButton* button) {
                                                         Qt::LeftButton, Qt::NoModifier));
     QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
                                                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+// Runs `atPump` at every pump: a posted event that posts itself again when it is handled (an
+// event posted while posted events are handed out waits for the next pump).
+class PumpProbe final : public QObject {
+  public:
+    explicit PumpProbe(std::function<bool()> atPump) : atPump_(std::move(atPump)) { post(); }
+
+  protected:
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        if (atPump_()) // false: no more
+            post();
+        return true;
+    }
+
+  private:
+    void post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+    std::function<bool()> atPump_;
+};
+
+// What the label reads after each line that advanced the bar.
+QStringList labelAfterEachLine(const QStringList& progressLog) {
+    QStringList shown;
+    QString label;
+    for (const QString& call : progressLog) {
+        if (call.startsWith(QLatin1String("perc:")))
+            label = call.mid(5);
+        else if (call.startsWith(QLatin1String("value:")))
+            shown << label;
+    }
+    return shown;
 }
 
 } // namespace
@@ -221,7 +256,8 @@ class TestImporter : public QObject {
     }
 
     // The label shows the share read before each line that is not a comment, then the bar
-    // advances; comments change neither. Figures in single precision: 29 of 100 is "29%".
+    // advances; comments change neither. Figures in single precision: 29 of 100 is "29%". The
+    // text is set when its whole number changes.
     void progressFigures() {
         QVERIFY(testfiles::WriteAll(path("p.m3u"), "#EXTM3U\r\n/a\r\n/b\r\n#c\r\n/d\r\n"));
         RecordingHost host;
@@ -232,12 +268,23 @@ class TestImporter : public QObject {
             testfiles::WriteAll(path("hundred.m3u"), testfiles::NumberedLines(100, QStringLiteral("/x%1"))));
         RecordingHost second;
         OLEDragDrop(second, {path("hundred.m3u")});
-        const QStringList percents = progressCalls(second, "perc:");
-        QCOMPARE(percents.size(), 100);
-        QCOMPARE(percents.at(29), QStringLiteral("perc:29%"));
-        QCOMPARE(percents.at(57), QStringLiteral("perc:57%"));
-        QCOMPARE(percents.last(), QStringLiteral("perc:99%")); // never a hundred per cent
+        const QStringList shown = labelAfterEachLine(second.progress.log);
+        QCOMPARE(shown.size(), 100);
+        QCOMPARE(shown.at(0), QStringLiteral("0%"));
+        QCOMPARE(shown.at(29), QStringLiteral("29%"));
+        QCOMPARE(shown.at(57), QStringLiteral("57%"));
+        QCOMPARE(shown.last(), QStringLiteral("99%")); // never a hundred per cent
         QCOMPARE(second.progress.value, 100.0f);
+        const QStringList percents = progressCalls(second, "perc:");
+        for (int i = 1; i < percents.size(); ++i)
+            QVERIFY2(percents.at(i) != percents.at(i - 1), qPrintable(percents.at(i)));
+        // Three thousand lines: thirty lines a per cent, one text each.
+        QVERIFY(
+            testfiles::WriteAll(path("long.m3u"), testfiles::NumberedLines(3000, QStringLiteral("/l%1"))));
+        RecordingHost third;
+        OLEDragDrop(third, {path("long.m3u")});
+        QCOMPARE(labelAfterEachLine(third.progress.log).at(2999), QStringLiteral("99%"));
+        QCOMPARE(progressCalls(third, "perc:").size(), 100);
     }
 
     // Each playlist of a drop shows its own progress; the entries follow the drop's order.
@@ -254,7 +301,8 @@ class TestImporter : public QObject {
 
     // 中止 during a long playlist, clicked on the real progress window: the line in hand is
     // finished, nothing after it is appended, the plain files of the drop still are, a later
-    // playlist appends nothing; no message, and the main window comes back.
+    // playlist appends nothing; no message, and the main window comes back. Every pump finds the
+    // list holding the entries appended so far, though its view is told of them in batches.
     void abortDuringReading() {
         QVERIFY(testfiles::WriteAll(path("long.m3u"),
                                     testfiles::NumberedLines(3000, QStringLiteral("/long/%1.mp3"))));
@@ -262,21 +310,35 @@ class TestImporter : public QObject {
         Main main;
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
+        int insertions = 0;
+        connect(&main.List1->Model(), &QAbstractItemModel::rowsInserted, this, [&] { ++insertions; });
         int clickedAt = -1;
-        connect(&main.List1->Model(), &QAbstractItemModel::rowsInserted, this,
-                [&](const QModelIndex&, int first) {
-                    if (first == 99) {
-                        auto* form = main.findChild<Form3*>();
-                        QVERIFY(form && form->isVisible());
-                        QVERIFY(!main.isVisible());
-                        postClick(form->Canbtm);
-                        clickedAt = first;
-                    }
-                });
+        int pumpsReading = 0;
+        QString wrong;
+        PumpProbe probe([&] {
+            const int count = main.List1->ListCount();
+            if (count > 0 && main.List1->List(count - 1) != QStringLiteral("/long/%1.mp3").arg(count - 1))
+                wrong = QStringLiteral("at a pump, the last entry is %1").arg(main.List1->List(count - 1));
+            if (count > 0)
+                ++pumpsReading;
+            if (count < 99)
+                return true;
+            auto* form = main.findChild<Form3*>();
+            if (!form || !form->isVisible() || main.isVisible())
+                wrong = QStringLiteral("the progress window is not the one shown");
+            else
+                postClick(form->Canbtm);
+            clickedAt = count;
+            return false;
+        });
         dropFiles(main.List1, {path("long.m3u"), path("after.mp3"), path("later.m3u")});
+        QCOMPARE(wrong, QString());
         QCOMPARE(clickedAt, 99);
+        QCOMPARE(pumpsReading, 99); // one pump before each entry
+        QVERIFY2(insertions < 10, qPrintable(QString::number(insertions)));
         // The click is handled at the pump before the 101st entry; that entry is the one in hand.
         QCOMPARE(main.List1->ListCount(), 102);
+        QCOMPARE(main.List1->Model().rowCount(), 102);
         QCOMPARE(main.List1->List(100), QStringLiteral("/long/100.mp3"));
         QCOMPARE(main.List1->List(101), path("after.mp3"));
         QCOMPARE(main.List1->SelCount(), 102);
@@ -289,6 +351,64 @@ class TestImporter : public QObject {
         dropFiles(main.List1, {path("later.m3u")});
         QCOMPARE(ImportCancelled, kFalse);
         QCOMPARE(main.List1->List(102), QStringLiteral("/later/a.mp3"));
+    }
+
+    // The names one playlist line can hold and read back as they were.
+    void lineCanHold_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("plain") << QStringLiteral("/m/a.mp3") << true;
+        QTest::newRow("empty") << QString() << true;
+        QTest::newRow("pair") << QStringLiteral("/m/\U0001F3B5.mp3") << true;
+        QTest::newRow("pair at the end") << QStringLiteral("/m/\U0001F3B5") << true;
+        QTest::newRow("CR") << QStringLiteral("/m/a\r.mp3") << false;
+        QTest::newRow("LF at the end") << QStringLiteral("/m/a\n") << false;
+        QTest::newRow("high surrogate alone") << QString::fromUtf16(u"/m/\xD83C.mp3") << false;
+        QTest::newRow("high surrogate at the end") << QString::fromUtf16(u"/m/\xD83C") << false;
+        QTest::newRow("low surrogate alone") << QString::fromUtf16(u"/m/\xDFB5.mp3") << false;
+        QTest::newRow("two high surrogates") << QString::fromUtf16(u"\xD83C\xD83C\xDFB5") << false;
+    }
+    void lineCanHold() {
+        QFETCH(QString, name);
+        QFETCH(bool, fits);
+        QCOMPARE(m3u::LineCanHold(name), fits);
+    }
+
+    // The reading pass opens and reads the file again after the count: it reads what the file
+    // holds then, other bytes of the same size included, and a file gone since fails the drop.
+    void readAgainAfterTheCount_data() {
+        QTest::addColumn<QByteArray>("after"); // null: the file is removed
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<bool>("invalidFile");
+        QTest::newRow("unchanged") << QByteArray("/m/a.mp3\r\n/m/b.mp3\r\n")
+                                   << QStringList{"/m/a.mp3", "/m/b.mp3"} << false;
+        QTest::newRow("same size, other bytes")
+            << QByteArray("/m/c.mp3\r\n/m/d.mp3\r\n") << QStringList{"/m/c.mp3", "/m/d.mp3"} << false;
+        QTest::newRow("removed") << QByteArray() << QStringList{} << true;
+    }
+    void readAgainAfterTheCount() {
+        QFETCH(QByteArray, after);
+        QFETCH(QStringList, entries);
+        QFETCH(bool, invalidFile);
+        const QString playlist = path("p.m3u");
+        QVERIFY(testfiles::WriteAll(playlist, "/m/a.mp3\r\n/m/b.mp3\r\n"));
+        RecordingHost host;
+        host.list->AddItem(QStringLiteral("/kept")); // the playlist's entries wait for the view
+        bool changed = false;
+        PumpProbe probe([&] { // at the counting pass's first pump the file is read in whole
+            if (!platform::FileChannel::One().IsOpen())
+                return true;
+            changed = after.isNull() ? QFile::remove(playlist) : testfiles::WriteAll(playlist, after);
+            return false;
+        });
+        OLEDragDrop(host, {playlist});
+        QVERIFY(changed);
+        QCOMPARE(entriesOf(*host.list), QStringList{"/kept"} + entries);
+        QCOMPARE(host.list->model()->rowCount(), 1 + entries.size());
+        QCOMPARE(progressCalls(host, "max:"), QStringList{"max:2"});
+        QCOMPARE(desktop_->messageTitles(),
+                 invalidFile ? QStringList{texts::kInvalidFileTitle} : QStringList{});
+        QVERIFY(!platform::FileChannel::One().IsOpen());
     }
 
     // Abort before the reading pass (during the count): nothing of that playlist is appended.

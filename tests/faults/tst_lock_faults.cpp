@@ -266,9 +266,12 @@ class TestLockFaults : public QObject {
         ScratchMount run(QStringLiteral("/run"), "size=1m,mode=0755");
         if (!run.mounted())
             QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted on /run here: ") + run.error()));
-        ScratchMount tmp(QStringLiteral("/tmp"), "size=8m,mode=1777");
-        QVERIFY2(tmp.mounted(), qPrintable(tmp.error()));
-        const QString home = tmp.path(QStringLiteral("home"));
+        // /tmp stays the real one: the program under test may be built below it.
+        const QString sharedTmpLock = QStringLiteral("/tmp/Lystrel.lock");
+        const bool sharedTmpLockBefore = QFileInfo::exists(sharedTmpLock);
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QString home = scratch.filePath(QStringLiteral("home"));
         QVERIFY(QDir().mkpath(home));
         const QString runUserDir = QStringLiteral("/run/user/%1").arg(::geteuid());
         if (runUser != QLatin1String("none")) {
@@ -279,7 +282,7 @@ class TestLockFaults : public QObject {
         }
         QString runtimeDir;
         if (runtime != QLatin1String("unset")) {
-            runtimeDir = tmp.path(QStringLiteral("runtime"));
+            runtimeDir = scratch.filePath(QStringLiteral("runtime"));
             QVERIFY(QDir().mkpath(runtimeDir));
             QCOMPARE(::chmod(QFile::encodeName(runtimeDir).constData(),
                              runtime == QLatin1String("open") ? 0755 : 0700),
@@ -293,7 +296,8 @@ class TestLockFaults : public QObject {
                                                  : home + QStringLiteral("/.cache/Lystrel/Lystrel.lock");
         Instance instance(runtimeDir, home, lockPath);
         QCOMPARE(instance.WaitForOutcome(), Outcome::Runs);
-        QVERIFY(!QFile::exists(QStringLiteral("/tmp/Lystrel.lock")));
+        if (!sharedTmpLockBefore)
+            QVERIFY(!QFileInfo::exists(sharedTmpLock));
         if (expected == QLatin1String("cache")) {
             struct stat st {};
             QCOMPARE(::stat(QFile::encodeName(home + QStringLiteral("/.cache/Lystrel")).constData(), &st), 0);

@@ -7,14 +7,14 @@
 // reading the same 32767-line playlist, and of decoding the same uri-list, with plain C++ and Qt.
 //
 //   lystrel_bench [--reps N] [--only SCENARIO]    (--only: that scenario and the floors, to profile)
-#include "ui/main_window.h"
-#include "ui/startup.h"
+#include "core/shared.h"
+#include "core/store/store.h"
 #include "platform/desktop.h"
 #include "platform/events.h"
 #include "platform/settings_backend.h"
 #include "ui/list_box.h"
-#include "core/shared.h"
-#include "core/store/store.h"
+#include "ui/main_window.h"
+#include "ui/startup.h"
 #include "ui/windows/progress_window.h"
 
 #include <QApplication>

@@ -24,17 +24,17 @@
 // only message is the invalid-file one and it comes exactly when the format says the file is
 // bad, and every drop leaves the main window shown, the progress window gone and file channel 1
 // closed.
-#include "ui/main_window.h"
+#include "core/playlist/m3u_format.h"
+#include "core/playlist/save_playlist.h"
+#include "core/shared.h"
 #include "platform/desktop.h"
 #include "platform/file_channel.h"
 #include "platform/paths.h"
-#include "core/playlist/m3u_format.h"
 #include "platform/settings_backend.h"
 #include "platform/text_ops.h"
-#include "ui/list_box.h"
-#include "core/playlist/save_playlist.h"
-#include "core/shared.h"
 #include "resources/texts.h"
+#include "ui/list_box.h"
+#include "ui/main_window.h"
 #include "ui/windows/progress_window.h"
 
 #include <QApplication>
@@ -423,8 +423,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!writeFile(path, second.constData(), second.size()))
             fail("cannot write the input file");
     });
-    checkDrop(w, path, splitLines(m3u::DecodeText(first)),
-              splitLines(m3u::DecodeText(second)), m3uListed);
+    checkDrop(w, path, splitLines(m3u::DecodeText(first)), splitLines(m3u::DecodeText(second)), m3uListed);
     checkSaveAndReimport(w);
     return 0;
 }

@@ -32,16 +32,26 @@ Desktop& desktop() {
         return *g_replacement;
     return g_program ? *g_program : systemDesktop();
 }
-void setDesktop(Desktop* replacement) { g_replacement = replacement; }
-void setProgramDesktop(Desktop* programDesktop) { g_program = programDesktop; }
+void setDesktop(Desktop* replacement) {
+    g_replacement = replacement;
+}
+void setProgramDesktop(Desktop* programDesktop) {
+    g_program = programDesktop;
+}
 
 MsgAnswer MsgBox(QWidget* owner, const QString& text, const QString& title, MsgButtons buttons,
                  MsgAnswer defaultAnswer) {
     return desktop().messageBox(owner, text, title, buttons, defaultAnswer);
 }
-void Beep() { desktop().beep(); }
-void EndProgram() { desktop().endProgram(); }
-void OpenWithAssociatedApp(QWidget* owner, const QString& entry) { desktop().openWithAssociatedApp(owner, entry); }
+void Beep() {
+    desktop().beep();
+}
+void EndProgram() {
+    desktop().endProgram();
+}
+void OpenWithAssociatedApp(QWidget* owner, const QString& entry) {
+    desktop().openWithAssociatedApp(owner, entry);
+}
 
 MsgAnswer SystemDesktop::messageBox(QWidget*, const QString& text, const QString& title, MsgButtons buttons,
                                     MsgAnswer defaultAnswer) {

@@ -31,12 +31,12 @@ struct FontChoice {
 };
 
 class Desktop {
-public:
+  public:
     virtual ~Desktop() = default;
 
     // Modal message box without icon; gives the button pressed.
-    virtual MsgAnswer messageBox(QWidget* owner, const QString& text, const QString& title, MsgButtons buttons,
-                                 MsgAnswer defaultAnswer) = 0;
+    virtual MsgAnswer messageBox(QWidget* owner, const QString& text, const QString& title,
+                                 MsgButtons buttons, MsgAnswer defaultAnswer) = 0;
     virtual void beep() = 0;
     // Ends the process at once. A fake records the request and returns; callers return right after.
     virtual void endProgram() = 0;
@@ -54,13 +54,14 @@ public:
 // The effects that need no window, done for real; a question gets its default answer (and its
 // text on stderr), a dialog or picker is cancelled and a beep is silent.
 class SystemDesktop : public Desktop {
-public:
+  public:
     MsgAnswer messageBox(QWidget* owner, const QString& text, const QString& title, MsgButtons buttons,
                          MsgAnswer defaultAnswer) override;
     void beep() override;
     void endProgram() override;
     void openWithAssociatedApp(QWidget* owner, const QString& entry) override;
-    std::optional<QString> saveFileName(QWidget* owner, const QString& filter, const QString& proposedName) override;
+    std::optional<QString> saveFileName(QWidget* owner, const QString& filter,
+                                        const QString& proposedName) override;
     bool pickFont(QWidget* owner, FontChoice& choice) override;
     bool pickColour(QWidget* owner, qint32& colour) override;
 };
@@ -74,8 +75,8 @@ void setDesktop(Desktop* replacement);
 void setProgramDesktop(Desktop* programDesktop);
 
 // Shorthands for the common calls.
-MsgAnswer MsgBox(QWidget* owner, const QString& text, const QString& title, MsgButtons buttons = MsgButtons::Ok,
-                 MsgAnswer defaultAnswer = MsgAnswer::Ok);
+MsgAnswer MsgBox(QWidget* owner, const QString& text, const QString& title,
+                 MsgButtons buttons = MsgButtons::Ok, MsgAnswer defaultAnswer = MsgAnswer::Ok);
 void Beep();
 void EndProgram();
 void OpenWithAssociatedApp(QWidget* owner, const QString& entry);

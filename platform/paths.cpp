@@ -10,7 +10,9 @@ QChar FolderSeparator() {
 #endif
 }
 
-bool IsFolderSeparator(QChar c) { return c == FolderSeparator(); }
+bool IsFolderSeparator(QChar c) {
+    return c == FolderSeparator();
+}
 
 bool IsAbsoluteEntry(const QString& entry) {
     if (entry.size() >= 3 && entry.at(1) == QLatin1Char(':') && entry.at(2) == QLatin1Char('\\'))
@@ -24,6 +26,8 @@ bool IsAbsoluteEntry(const QString& entry) {
     return false;
 }
 
-QString FolderSearchPattern() { return FolderSeparator() + QStringLiteral("*.*"); }
+QString FolderSearchPattern() {
+    return FolderSeparator() + QStringLiteral("*.*");
+}
 
 } // namespace platform

@@ -30,7 +30,8 @@ inline const QString kDeleteAllQuestion = QStringLiteral("すべて削除しま�
 inline const QString kDeleteAllTitle = QStringLiteral("削除確認");
 inline const QString kListFullMessage = QStringLiteral("最大リスト数は32767個です。");
 inline const QString kListFullTitle = QStringLiteral("情報");
-inline const QString kInvalidFileMessage = QStringLiteral("不正なファイルが検出されました。選択しなおしてください。");
+inline const QString kInvalidFileMessage =
+    QStringLiteral("不正なファイルが検出されました。選択しなおしてください。");
 inline const QString kInvalidFileTitle = QStringLiteral("不正処理");
 // Dropped files whose names a playlist line cannot hold: the message, then one name a line.
 inline const QString kRefusedNamesMessage =
@@ -56,15 +57,17 @@ inline const QString kSaveFailedTitle = QStringLiteral("保存エラー");
 inline const QString kSendFailedMessage =
     QStringLiteral("送信用のファイル「%1」を書き込めなかったため、リストを送信できませんでした。\n%2");
 inline const QString kSendFailedTitle = QStringLiteral("リスト送信エラー");
-inline const QString kWriteReasonIsFolder = QStringLiteral("同じ名前のフォルダーがあるため、ファイルを作れません。");
+inline const QString kWriteReasonIsFolder =
+    QStringLiteral("同じ名前のフォルダーがあるため、ファイルを作れません。");
 inline const QString kWriteReasonNoFolder = QStringLiteral("保存先のフォルダーが見つかりません。");
-inline const QString kWriteReasonDenied = QStringLiteral("このファイルまたはフォルダーには書き込みが許可されていません。");
+inline const QString kWriteReasonDenied =
+    QStringLiteral("このファイルまたはフォルダーには書き込みが許可されていません。");
 inline const QString kWriteReasonDiskFull = QStringLiteral("ディスクの空き容量が足りません。");
 inline const QString kWriteReasonOther = QStringLiteral("ファイルの書き込み中にエラーが発生しました。");
 // %1: the system's own words for the failure.
 inline const QString kWriteReasonDetail = QStringLiteral("（%1）");
-inline const QString kWriteReasonNotRegular =
-    QStringLiteral("同じ名前の特殊なファイル（名前付きパイプ、ソケット、デバイスなど）があるため、書き込めません。");
+inline const QString kWriteReasonNotRegular = QStringLiteral(
+    "同じ名前の特殊なファイル（名前付きパイプ、ソケット、デバイスなど）があるため、書き込めません。");
 
 // Save confirmation
 inline const QString kSaveConfirmCaption = QStringLiteral("保存確認");
@@ -113,7 +116,8 @@ inline const QString kFontColourLabel = QStringLiteral("色(&C):");
 inline const QString kFontSampleFrame = QStringLiteral("サンプル");
 inline const QString kFontSampleText = QStringLiteral("Aaあぁアァ亜宇");
 // %1 and %2: the smallest and the largest size offered.
-inline const QString kFontSizeOutOfRange = QStringLiteral("サイズは %1 から %2 ポイントの間で指定してください。");
+inline const QString kFontSizeOutOfRange =
+    QStringLiteral("サイズは %1 から %2 ポイントの間で指定してください。");
 inline const QString kFontNameUnknown =
     QStringLiteral("この名前のフォントはありません。フォントの一覧からフォントを選んでください。");
 // The sixteen text colours offered, in the order of the list.

@@ -1,12 +1,12 @@
 // The display tick of Main: caption marker, entry count, title strip and the send button.
 #include "ui/main_window.h"
 
-#include "ui/title_strip.h"
+#include "core/shared.h"
 #include "platform/events.h"
 #include "platform/paths.h"
-#include "ui/list_box.h"
-#include "core/shared.h"
 #include "resources/texts.h"
+#include "ui/list_box.h"
+#include "ui/title_strip.h"
 
 #include <QLabel>
 #include <QPushButton>

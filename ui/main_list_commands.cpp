@@ -1,10 +1,10 @@
 // Main's list commands: delete the selected entries, delete all, open the current entry, drops.
 #include "ui/main_window.h"
 
-#include "platform/desktop.h"
 #include "core/drop/drop_processing.h"
-#include "ui/list_box.h"
+#include "platform/desktop.h"
 #include "resources/texts.h"
+#include "ui/list_box.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

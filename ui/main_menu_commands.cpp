@@ -2,8 +2,8 @@
 #include "ui/main_window.h"
 
 #include "platform/widgets/window_rules.h"
-#include "ui/windows/settings_window.h"
 #include "ui/windows/about_window.h"
+#include "ui/windows/settings_window.h"
 
 void Main::propaty_Click() {
     // Showing a window that is already loaded only brings it to the front.

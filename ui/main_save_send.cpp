@@ -1,14 +1,14 @@
 // Main's save and send buttons and its unload event: the close sequence with the save question.
 #include "ui/main_window.h"
 
-#include "ui/title_strip.h"
-#include "platform/desktop.h"
-#include "platform/widgets/window_rules.h"
-#include "ui/list_box.h"
 #include "core/playlist/save_playlist.h"
 #include "core/playlist/send.h"
 #include "core/shared.h"
 #include "core/store/store.h"
+#include "platform/desktop.h"
+#include "platform/widgets/window_rules.h"
+#include "ui/list_box.h"
+#include "ui/title_strip.h"
 #include "ui/windows/save_confirm_window.h"
 
 void Main::Save_playlist_Click() {

@@ -1,18 +1,18 @@
 // Main: layout, start-up and the menu-bar commands.
 #include "ui/main_window.h"
 
-#include "ui/title_strip.h"
+#include "core/shared.h"
+#include "core/store/store.h"
 #include "platform/desktop.h"
 #include "platform/program_facts.h"
 #include "platform/widgets/window_rules.h"
-#include "ui/list_box.h"
-#include "core/shared.h"
 #include "resources/program.h"
 #include "resources/texts.h"
+#include "ui/list_box.h"
 #include "ui/show_front.h"
-#include "core/store/store.h"
-#include "ui/windows/progress_window.h"
+#include "ui/title_strip.h"
 #include "ui/window_layout.h"
+#include "ui/windows/progress_window.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>

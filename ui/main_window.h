@@ -2,9 +2,9 @@
 // count, the display timer and the menu bar.
 #pragma once
 
+#include "core/main_host.h"
 #include "platform/dropped_files.h"
 #include "ui/window_slot.h"
-#include "core/main_host.h"
 #include "ui/windows/about_window.h"
 #include "ui/windows/save_confirm_window.h"
 #include "ui/windows/settings_window.h"

@@ -1,7 +1,7 @@
 #include "ui/show_front.h"
 
-#include "platform/widgets/topmost.h"
 #include "core/store/store.h"
+#include "platform/widgets/topmost.h"
 
 #include <QWidget>
 

@@ -19,7 +19,8 @@ void InstallApplicationDefaults(QApplication& app) {
     QApplication::setApplicationName(QLatin1String(program::kName));
     QApplication::setOrganizationName(QLatin1String(program::kName));
     QApplication::setApplicationVersion(QLatin1String(program::kVersion));
-    QGuiApplication::setDesktopFileName(QLatin1String(program::kApplicationId)); // the installed desktop entry
+    QGuiApplication::setDesktopFileName(
+        QLatin1String(program::kApplicationId)); // the installed desktop entry
     QApplication::setWindowIcon(QIcon(QLatin1String(program::kIconPath)));
     platform::InstallQtDesktop();
     platform::InstallQtJapaneseTranslation(app);

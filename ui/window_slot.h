@@ -7,9 +7,8 @@
 
 // A window that is loaded on first use and destroyed synchronously when unloaded, so that its
 // next use loads it afresh. The factory builds the window and runs its load step.
-template <class Window>
-class WindowSlot {
-public:
+template <class Window> class WindowSlot {
+  public:
     using Factory = std::function<std::unique_ptr<Window>()>;
     explicit WindowSlot(Factory factory) : factory_(std::move(factory)) {}
 
@@ -26,7 +25,7 @@ public:
         gone.reset();
     }
 
-private:
+  private:
     Factory factory_;
     std::unique_ptr<Window> window_;
 };

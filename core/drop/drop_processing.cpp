@@ -2,17 +2,17 @@
 // stop and the one failure handler.
 #include "core/drop/drop_processing.h"
 
-#include "platform/desktop.h"
-#include "platform/file_channel.h"
-#include "core/playlist/m3u_format.h"
-#include "platform/text_ops.h"
 #include "core/event_pump.h"
-#include "core/playlist/importer.h"
 #include "core/list/playlist_model.h"
 #include "core/main_host.h"
+#include "core/playlist/importer.h"
+#include "core/playlist/m3u_format.h"
 #include "core/shared.h"
-#include "resources/texts.h"
 #include "core/store/store.h"
+#include "platform/desktop.h"
+#include "platform/file_channel.h"
+#include "platform/text_ops.h"
+#include "resources/texts.h"
 
 #include <deque>
 

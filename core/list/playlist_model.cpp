@@ -165,7 +165,8 @@ void PlaylistModel::SetSelected(int index, bool selected) {
         batchFlags_[size_t(index)] = selected ? 1 : 0;
         return;
     }
-    selection_.select(this->index(index), selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+    selection_.select(this->index(index),
+                      selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
 void PlaylistModel::AddItem(const QString& entry) {

@@ -1,13 +1,13 @@
 // The importer: a counting pass, then a reading pass that appends the entries.
 #include "core/playlist/importer.h"
 
-#include "platform/file_channel.h"
-#include "core/playlist/m3u_format.h"
-#include "platform/text_ops.h"
 #include "core/event_pump.h"
 #include "core/list/playlist_model.h"
 #include "core/main_host.h"
+#include "core/playlist/m3u_format.h"
 #include "core/shared.h"
+#include "platform/file_channel.h"
+#include "platform/text_ops.h"
 
 #include <optional>
 

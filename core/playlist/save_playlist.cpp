@@ -1,12 +1,12 @@
 // SavePlaylist and the playlist writer.
 #include "core/playlist/save_playlist.h"
 
-#include "platform/desktop.h"
-#include "platform/file_channel.h"
 #include "core/list/playlist_model.h"
 #include "core/main_host.h"
 #include "core/playlist/m3u_format.h"
 #include "core/shared.h"
+#include "platform/desktop.h"
+#include "platform/file_channel.h"
 #include "resources/texts.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 // Writing the send file.
 #include "core/playlist/send.h"
 
+#include "core/playlist/save_playlist.h"
 #include "platform/desktop.h"
 #include "platform/file_channel.h"
-#include "core/playlist/save_playlist.h"
 #include "resources/texts.h"
 
 #include <QDir>

@@ -11,22 +11,37 @@
 namespace settings {
 
 // Text forms.
-QString ColourText(qint32 colour);                    // signed decimal: 0x80000009 -> "-2147483639"
+QString ColourText(qint32 colour); // signed decimal: 0x80000009 -> "-2147483639"
 qint32 ColourFromText(const QString& text, qint32 fallback);
-QString SizeText(float size);                         // shortest single-precision form: "11", "11.25"
+QString SizeText(float size);                            // shortest single-precision form: "11", "11.25"
 float SizeFromText(const QString& text, float fallback); // finite, above 0, at most 1638
-QString TruthText(bool value);                        // "True" / "False"
-bool TruthFromText(const QString& text, bool fallback); // True/False in any case, or a number (0 false)
+QString TruthText(bool value);                           // "True" / "False"
+bool TruthFromText(const QString& text, bool fallback);  // True/False in any case, or a number (0 false)
 QString IntegerText(int value);
 // A number as a double (the whole text), or nothing.
 bool NumberFromText(const QString& text, double& out);
 
 // The keys, each with the default its reader passes.
-struct ColourKey { const char* name; qint32 fallback; };
-struct SizeKey { const char* name; float fallback; };
-struct TruthKey { const char* name; bool fallback; };
-struct TextKey { const char* name; const char16_t* fallback; };
-struct IntegerKey { const char* name; int fallback; };
+struct ColourKey {
+    const char* name;
+    qint32 fallback;
+};
+struct SizeKey {
+    const char* name;
+    float fallback;
+};
+struct TruthKey {
+    const char* name;
+    bool fallback;
+};
+struct TextKey {
+    const char* name;
+    const char16_t* fallback;
+};
+struct IntegerKey {
+    const char* name;
+    int fallback;
+};
 
 namespace key {
 inline constexpr ColourKey ListBGColor{"ListBGColor", qint32(0x80000009u)};

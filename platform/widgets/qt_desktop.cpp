@@ -27,6 +27,8 @@ MsgAnswer QtDesktop::messageBox(QWidget* owner, const QString& text, const QStri
     return pressed == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
 }
 
-void QtDesktop::beep() { QApplication::beep(); }
+void QtDesktop::beep() {
+    QApplication::beep();
+}
 
 } // namespace platform

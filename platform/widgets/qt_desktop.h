@@ -7,11 +7,12 @@
 namespace platform {
 
 class QtDesktop final : public SystemDesktop {
-public:
+  public:
     MsgAnswer messageBox(QWidget* owner, const QString& text, const QString& title, MsgButtons buttons,
                          MsgAnswer defaultAnswer) override;
     void beep() override;
-    std::optional<QString> saveFileName(QWidget* owner, const QString& filter, const QString& proposedName) override;
+    std::optional<QString> saveFileName(QWidget* owner, const QString& filter,
+                                        const QString& proposedName) override;
     bool pickFont(QWidget* owner, FontChoice& choice) override;
     bool pickColour(QWidget* owner, qint32& colour) override;
 };

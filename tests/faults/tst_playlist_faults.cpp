@@ -1,18 +1,18 @@
 // The fault table of dropped playlists: each row a bad playlist file, dropped on the running main
 // window between two plain files, and what the user sees. Nothing crashes or hangs, the program
 // goes on, and the playlist file itself is never changed.
-#include "ui/main_window.h"
-#include "ui/title_strip.h"
-#include "platform/file_channel.h"
-#include "ui/list_box.h"
 #include "core/shared.h"
+#include "platform/file_channel.h"
 #include "resources/texts.h"
+#include "support/as_user.h"
 #include "support/drops.h"
 #include "support/fake_desktop.h"
-#include "support/as_user.h"
 #include "support/main_window_test.h"
 #include "support/test_files.h"
 #include "support/test_main.h"
+#include "ui/list_box.h"
+#include "ui/main_window.h"
+#include "ui/title_strip.h"
 #include "ui/windows/progress_window.h"
 
 #include <QElapsedTimer>
@@ -224,7 +224,8 @@ class TestPlaylistFaults : public MainWindowTest {
             seen << QStringLiteral("entries: ") + entriesOf(*window->List1).join(QLatin1Char('|'));
             seen << QStringLiteral("selected: %1").arg(window->List1->SelCount());
             seen << QStringLiteral("titles: ") + fake->messageTitles().join(QLatin1Char('|'));
-            seen << QStringLiteral("text: ") + (fake->messages.isEmpty() ? QString() : fake->messages.first().text);
+            seen << QStringLiteral("text: ") +
+                        (fake->messages.isEmpty() ? QString() : fake->messages.first().text);
             auto* progress = dynamic_cast<ProgressWindowHost*>(&window->Progress());
             seen << QStringLiteral("ended: %1 %2 %3 %4")
                         .arg(window->isVisible())

@@ -7,10 +7,8 @@
 // list stays marked as changed, the player is not started and no temporary file is left.
 // The links: リスト送信 replaces a link named "Lystrel.m3u" by the file and never writes where it
 // points; 保存 writes the file a link points to.
-#include "ui/main_window.h"
-#include "platform/file_channel.h"
-#include "ui/list_box.h"
 #include "core/shared.h"
+#include "platform/file_channel.h"
 #include "resources/texts.h"
 #include "support/as_user.h"
 #include "support/fake_desktop.h"
@@ -18,6 +16,8 @@
 #include "support/scratch_mount.h"
 #include "support/test_files.h"
 #include "support/test_main.h"
+#include "ui/list_box.h"
+#include "ui/main_window.h"
 
 #include <QDataStream>
 #include <QElapsedTimer>

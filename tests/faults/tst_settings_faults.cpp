@@ -2,20 +2,20 @@
 // very long extension list, and a settings file that cannot be read or written or is no INI
 // file. Whatever the store holds, the program starts on the defaults of what does not convert,
 // draws its windows and says nothing; no setting it did not change is lost.
-#include "ui/main_window.h"
-#include "ui/title_strip.h"
+#include "core/event_pump.h"
+#include "core/shared.h"
+#include "core/store/store.h"
 #include "platform/settings_backend.h"
 #include "platform/widgets/topmost.h"
-#include "core/event_pump.h"
-#include "ui/list_box.h"
-#include "core/shared.h"
-#include "ui/windows/settings_window.h"
-#include "core/store/store.h"
 #include "support/as_user.h"
 #include "support/fake_desktop.h"
 #include "support/scratch_mount.h"
 #include "support/test_files.h"
 #include "support/test_main.h"
+#include "ui/list_box.h"
+#include "ui/main_window.h"
+#include "ui/title_strip.h"
+#include "ui/windows/settings_window.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -239,8 +239,8 @@ class TestSettingsFaults : public QObject {
                 &error);
             QVERIFY2(seen, qPrintable(error));
             QCOMPARE(QString::fromUtf8(*seen).split(QLatin1Char('\n')),
-                     (QStringList{QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("11"), QStringLiteral("1"),
-                                  QStringLiteral("0")}));
+                     (QStringList{QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("11"),
+                                  QStringLiteral("1"), QStringLiteral("0")}));
             QVERIFY(QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
             QCOMPARE(testfiles::ReadAll(ini), good);
             platform::SettingsBackend::instance().useFile(testenv::FreshSettingsFile());

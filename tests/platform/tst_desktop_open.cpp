@@ -1,6 +1,6 @@
 // Opening an entry with the associated application: the URL that the desktop is handed.
-#include "platform/program_facts.h"
 #include "platform/desktop.h"
+#include "platform/program_facts.h"
 #include "support/test_main.h"
 
 #include <QDesktopServices>

@@ -4,8 +4,8 @@
 #include "core/playlist/m3u_format.h"
 #include "platform/file_channel.h"
 #include "support/as_user.h"
-#include "support/test_files.h"
 #include "support/test_env.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -237,8 +237,8 @@ class TestFileChannel : public QObject {
                 [&] {
                     FileChannel channel;
                     const bool opened = channel.OpenForInput(path, m3u::DecodeText);
-                    return QByteArray(opened || channel.IsOpen() || channel.ErrorString().isEmpty() ? "opened"
-                                                                                                  : "refused");
+                    return QByteArray(
+                        opened || channel.IsOpen() || channel.ErrorString().isEmpty() ? "opened" : "refused");
                 },
                 &error);
             QVERIFY2(refused, qPrintable(error));

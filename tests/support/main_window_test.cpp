@@ -1,11 +1,11 @@
 // Set-up and clean-up of the main window tests.
 #include "main_window_test.h"
 
-#include "platform/file_channel.h"
-#include "ui/list_box.h"
 #include "core/shared.h"
+#include "platform/file_channel.h"
 #include "support/as_user.h"
 #include "support/test_main.h"
+#include "ui/list_box.h"
 
 #include <QDataStream>
 #include <QDir>

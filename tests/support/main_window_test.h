@@ -4,8 +4,8 @@
 // current directory is back where it was.
 #pragma once
 
-#include "ui/main_window.h"
 #include "support/fake_desktop.h"
+#include "ui/main_window.h"
 
 #include <QObject>
 #include <QString>

@@ -2,8 +2,8 @@
 // main window that record what they are asked to do.
 #pragma once
 
-#include "ui/list_box.h"
 #include "core/main_host.h"
+#include "ui/list_box.h"
 
 #include <QStringList>
 #include <QTimer>

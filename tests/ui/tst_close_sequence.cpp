@@ -1,16 +1,16 @@
 // The close sequence: the appearance stored on every close, the end with an unchanged list, the
 // save question with a changed one, and each of its answers.
-#include "ui/main_window.h"
-#include "ui/title_strip.h"
+#include "core/shared.h"
 #include "platform/file_channel.h"
 #include "platform/settings_backend.h"
-#include "ui/list_box.h"
-#include "core/shared.h"
 #include "resources/texts.h"
 #include "support/fake_desktop.h"
 #include "support/main_window_test.h"
 #include "support/test_files.h"
 #include "support/test_main.h"
+#include "ui/list_box.h"
+#include "ui/main_window.h"
+#include "ui/title_strip.h"
 #include "ui/windows/save_confirm_window.h"
 
 #include <QCloseEvent>

@@ -1,13 +1,13 @@
 // The list as the main window shows it, and the commands that act on it: 削除 (the selected
 // entries), 全て削除 (all, after a question) and a double-click (open the current entry).
-#include "ui/main_window.h"
-#include "ui/list_box.h"
 #include "core/shared.h"
 #include "resources/texts.h"
 #include "support/drops.h"
 #include "support/fake_desktop.h"
 #include "support/main_window_test.h"
 #include "support/test_main.h"
+#include "ui/list_box.h"
+#include "ui/main_window.h"
 
 #include <QMimeData>
 #include <QPushButton>

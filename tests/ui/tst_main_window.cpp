@@ -1,15 +1,15 @@
 // Main: layout, start-up and the display tick.
-#include "ui/main_window.h"
-#include "ui/title_strip.h"
+#include "core/shared.h"
 #include "platform/program_facts.h"
 #include "platform/settings_backend.h"
 #include "platform/widgets/topmost.h"
-#include "ui/list_box.h"
-#include "core/shared.h"
 #include "support/fake_desktop.h"
 #include "support/layout_checks.h"
 #include "support/lock_holder.h"
 #include "support/test_main.h"
+#include "ui/list_box.h"
+#include "ui/main_window.h"
+#include "ui/title_strip.h"
 
 #include <QApplication>
 #include <QFontMetrics>

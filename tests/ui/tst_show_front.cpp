@@ -1,8 +1,8 @@
 // ApplyShowFront: topmost only for a stored 1, and the window shown with its place unchanged.
 #include "platform/settings_backend.h"
 #include "platform/widgets/topmost.h"
-#include "ui/show_front.h"
 #include "support/test_main.h"
+#include "ui/show_front.h"
 
 #include <QApplication>
 #include <QTest>

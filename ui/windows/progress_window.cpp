@@ -1,9 +1,9 @@
 // Form3: layout, load, the 中止 button; the progress view that loads and unloads it.
 #include "ui/windows/progress_window.h"
 
+#include "core/shared.h"
 #include "platform/program_facts.h"
 #include "platform/widgets/window_rules.h"
-#include "core/shared.h"
 #include "resources/texts.h"
 #include "ui/window_layout.h"
 

@@ -1,11 +1,11 @@
 // saved: layout, load and the three buttons.
 #include "ui/windows/save_confirm_window.h"
 
+#include "core/playlist/save_playlist.h"
+#include "core/shared.h"
 #include "platform/desktop.h"
 #include "platform/program_facts.h"
 #include "platform/widgets/window_rules.h"
-#include "core/playlist/save_playlist.h"
-#include "core/shared.h"
 #include "resources/texts.h"
 #include "ui/show_front.h"
 #include "ui/window_layout.h"

@@ -1,14 +1,14 @@
 // Form2: layout, load from the store, OK and Cancel, and the four picker buttons.
 #include "ui/windows/settings_window.h"
 
-#include "ui/main_window.h"
-#include "ui/title_strip.h"
+#include "core/store/store.h"
 #include "platform/program_facts.h"
 #include "platform/widgets/window_rules.h"
-#include "ui/list_box.h"
 #include "resources/texts.h"
+#include "ui/list_box.h"
+#include "ui/main_window.h"
 #include "ui/show_front.h"
-#include "core/store/store.h"
+#include "ui/title_strip.h"
 #include "ui/window_layout.h"
 
 #include <QApplication>

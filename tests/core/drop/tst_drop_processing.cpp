@@ -1,19 +1,19 @@
 // Drop processing: the extension rule, IsListedExtension, real drops on List1 (what is appended
 // and selected, the current entry, the busy state, the main window's visibility), the limits of
 // 32767, the failure handler, special files dropped as playlists, and RestoreAfterDrop.
-#include "ui/main_window.h"
-#include "platform/file_channel.h"
 #include "core/drop/drop_processing.h"
-#include "ui/list_box.h"
 #include "core/shared.h"
-#include "resources/texts.h"
 #include "core/store/store.h"
+#include "platform/file_channel.h"
+#include "resources/texts.h"
 #include "support/drops.h"
 #include "support/fake_desktop.h"
 #include "support/main_window_test.h"
 #include "support/recording_host.h"
 #include "support/test_files.h"
 #include "support/test_main.h"
+#include "ui/list_box.h"
+#include "ui/main_window.h"
 #include "ui/windows/progress_window.h"
 
 #include <QDir>

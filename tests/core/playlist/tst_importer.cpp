@@ -1,19 +1,19 @@
 // ImportPlaylist: the entry rules over a table of playlists, the progress figures, several
 // playlists in one drop, Abort through the real 中止 button, a list that becomes full, the
 // 16-bit line count, and real playlists written by other programs.
-#include "ui/main_window.h"
-#include "platform/file_channel.h"
 #include "core/drop/drop_processing.h"
 #include "core/playlist/importer.h"
 #include "core/playlist/m3u_format.h"
-#include "ui/list_box.h"
 #include "core/shared.h"
+#include "platform/file_channel.h"
 #include "resources/texts.h"
 #include "support/drops.h"
 #include "support/fake_desktop.h"
 #include "support/recording_host.h"
 #include "support/test_files.h"
 #include "support/test_main.h"
+#include "ui/list_box.h"
+#include "ui/main_window.h"
 #include "ui/windows/progress_window.h"
 
 #include <QDir>

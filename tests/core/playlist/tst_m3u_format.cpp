@@ -37,8 +37,8 @@ class TestM3uFormat : public QObject {
         QTest::newRow("spaces kept") << " a b " << QByteArray(" a b \r\n");
         QTest::newRow("Windows form") << "C:\\m\\a.mp3" << QByteArray("C:\\m\\a.mp3\r\n");
 #ifndef Q_OS_WIN
-        QTest::newRow("Japanese, UTF-8") << QStringLiteral("/音楽/曲.mp3")
-                                         << QByteArray("/\xE9\x9F\xB3\xE6\xA5\xBD/\xE6\x9B\xB2.mp3\r\n");
+        QTest::newRow("Japanese, UTF-8")
+            << QStringLiteral("/音楽/曲.mp3") << QByteArray("/\xE9\x9F\xB3\xE6\xA5\xBD/\xE6\x9B\xB2.mp3\r\n");
 #endif
     }
     void encodeLine() {
@@ -64,7 +64,8 @@ class TestM3uFormat : public QObject {
 #ifndef Q_OS_WIN
         QTest::newRow("file URL") << "file:///m/a%20b.mp3" << true << "/m/a b.mp3";
         QTest::newRow("file URL of localhost") << "file://localhost/m/a.mp3" << true << "/m/a.mp3";
-        QTest::newRow("file URL, one slash") << "file:/m/%E6%9B%B2.mp3" << true << QStringLiteral("/m/曲.mp3");
+        QTest::newRow("file URL, one slash")
+            << "file:/m/%E6%9B%B2.mp3" << true << QStringLiteral("/m/曲.mp3");
         QTest::newRow("file URL of another host") << "file://nas/m/a.mp3" << true << "file://nas/m/a.mp3";
         QTest::newRow("file URL naming an LF") << "file:///m/a%0Ab" << true << "file:///m/a%0Ab";
         QTest::newRow("file URL of bytes not UTF-8") << "file:///m/%FF.mp3" << true << "file:///m/%FF.mp3";

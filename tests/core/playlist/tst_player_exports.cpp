@@ -1,9 +1,9 @@
 // Playlists exported by real Linux players (tests/data/playlists/real-exports, see the README
 // there): each one dropped onto the list gives exactly the entries the player itself held, in
 // its order, without a message.
-#include "platform/file_channel.h"
 #include "core/drop/drop_processing.h"
 #include "core/shared.h"
+#include "platform/file_channel.h"
 #include "support/drops.h"
 #include "support/fake_desktop.h"
 #include "support/recording_host.h"

@@ -1,11 +1,9 @@
 // SavePlaylist through the 保存 button: the dialog's set-up, the extension rule, the bytes written,
 // the flags, the question before an extended name is replaced, and saves that cannot be written.
-#include "ui/main_window.h"
-#include "platform/file_channel.h"
-#include "ui/list_box.h"
 #include "core/playlist/m3u_format.h"
 #include "core/playlist/save_playlist.h"
 #include "core/shared.h"
+#include "platform/file_channel.h"
 #include "resources/texts.h"
 #include "support/as_user.h"
 #include "support/fake_desktop.h"
@@ -13,6 +11,8 @@
 #include "support/scratch_mount.h"
 #include "support/test_files.h"
 #include "support/test_main.h"
+#include "ui/list_box.h"
+#include "ui/main_window.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,7 +108,8 @@ class TestSavePlaylist : public MainWindowTest {
         QFETCH(bool, channelOpen);
         QVERIFY(testfiles::WriteAll(at(QStringLiteral("old.m3u")), kOldBytes));
         if (channelOpen)
-            QVERIFY(platform::FileChannel::One().OpenForInput(at(QStringLiteral("old.m3u")), m3u::DecodeText));
+            QVERIFY(
+                platform::FileChannel::One().OpenForInput(at(QStringLiteral("old.m3u")), m3u::DecodeText));
         ListModified = modified;
         ExitAfterSave = exitAfterSave;
         fake->saveNames.push_back(std::nullopt);

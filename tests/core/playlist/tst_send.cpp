@@ -1,9 +1,7 @@
 // Sending with リスト送信: "Lystrel.m3u" written in the current directory and handed to the opener
 // by its absolute path; nothing for an empty list; a send that cannot write opens nothing.
-#include "ui/main_window.h"
-#include "platform/file_channel.h"
-#include "ui/list_box.h"
 #include "core/shared.h"
+#include "platform/file_channel.h"
 #include "resources/texts.h"
 #include "support/as_user.h"
 #include "support/fake_desktop.h"
@@ -11,6 +9,8 @@
 #include "support/scratch_mount.h"
 #include "support/test_files.h"
 #include "support/test_main.h"
+#include "ui/list_box.h"
+#include "ui/main_window.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The settings store: text forms, each reader's default, texts that do not convert.
+#include "core/store/store.h"
 #include "platform/events.h"
 #include "platform/settings_backend.h"
-#include "core/store/store.h"
-#include "support/test_files.h"
 #include "support/test_env.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>

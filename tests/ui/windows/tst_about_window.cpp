@@ -1,11 +1,11 @@
 // frmAbout: the title as the main window shows it at opening, the version, the ways it closes,
 // its place and pin, always-on-top, and the read-only contact address.
-#include "ui/main_window.h"
 #include "platform/program_facts.h"
 #include "platform/settings_backend.h"
 #include "platform/widgets/topmost.h"
 #include "support/fake_desktop.h"
 #include "support/test_main.h"
+#include "ui/main_window.h"
 #include "ui/windows/about_window.h"
 
 #include <QApplication>

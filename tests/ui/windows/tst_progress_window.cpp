@@ -1,11 +1,11 @@
 // Form3, the progress window: its layout, its load (the main window hidden, the window placed
 // beside it), the progress view over it (reset, show, the bar's single-precision figures,
 // unload), the 中止 button and the sticky rule.
-#include "ui/main_window.h"
-#include "platform/widgets/window_rules.h"
 #include "core/shared.h"
+#include "platform/widgets/window_rules.h"
 #include "support/fake_desktop.h"
 #include "support/test_main.h"
+#include "ui/main_window.h"
 #include "ui/windows/progress_window.h"
 
 #include <QLabel>

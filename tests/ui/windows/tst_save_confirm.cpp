@@ -1,14 +1,14 @@
 // saved, the save question: its layout, what its load does, its keys and its place in front.
-#include "ui/main_window.h"
+#include "core/shared.h"
 #include "platform/program_facts.h"
 #include "platform/settings_backend.h"
 #include "platform/widgets/topmost.h"
 #include "platform/widgets/window_rules.h"
-#include "ui/list_box.h"
-#include "core/shared.h"
 #include "support/fake_desktop.h"
 #include "support/layout_checks.h"
 #include "support/test_main.h"
+#include "ui/list_box.h"
+#include "ui/main_window.h"
 #include "ui/windows/save_confirm_window.h"
 
 #include <QApplication>

@@ -1,14 +1,14 @@
 // Form2, the settings window: its load from the store, OK and Cancel, the keys in its extension
 // box, the focus order, always-on-top, and the four pickers with their presets and copy-backs.
-#include "ui/main_window.h"
-#include "ui/title_strip.h"
 #include "platform/program_facts.h"
 #include "platform/settings_backend.h"
 #include "platform/widgets/topmost.h"
-#include "ui/list_box.h"
-#include "ui/windows/settings_window.h"
 #include "support/fake_desktop.h"
 #include "support/test_main.h"
+#include "ui/list_box.h"
+#include "ui/main_window.h"
+#include "ui/title_strip.h"
+#include "ui/windows/settings_window.h"
 
 #include <QApplication>
 #include <QCheckBox>

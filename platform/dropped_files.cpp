@@ -5,32 +5,144 @@
 #include <QMimeData>
 #include <QStringList>
 #include <QUrl>
+#include <QVariant>
+
+#include <algorithm>
 
 namespace platform {
+
+namespace {
+
+// What QUrl makes of a drop's URL as a local file; false when it names none.
+bool localFileOfUrl(const QUrl& url, DroppedFile& file) {
+    if (!url.isLocalFile())
+        return false;
+#ifdef Q_OS_WIN
+    file = DroppedFile(url.toLocalFile());
+#else
+    QUrl local = url;
+    if (!url.host().isEmpty()) {
+        if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+            return false; // a file on another machine is no local file
+        local.setHost(QString());
+    }
+    file = DroppedFile(local.toLocalFile());
+    // The URL keeps the name's bytes percent-encoded where they are no UTF-8; the path as
+    // text has U+FFFD in their place.
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    file.bytesNotUtf8 = !bytes.isValidUtf8();
+#endif
+    return true;
+}
+
+#ifndef Q_OS_WIN
+// The characters that stand for themselves in the path of a file URL: letters, digits and the
+// path's own punctuation. A line with any other character ('?', '#', '%' without two hex
+// digits, a space, a byte above 127...) is left to QUrl.
+constexpr bool plainPathCharacter(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~' || c == '!' || c == '$' || c == '&' || c == '\'' || c == '(' ||
+           c == ')' || c == '*' || c == '+' || c == ',' || c == ';' || c == '=' || c == ':' || c == '@' ||
+           c == '/';
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The local file of a line "file:///..." whose path holds only plain characters and percent
+// escapes whose bytes are UTF-8, decoded as QUrl decodes it; false for every other line, which
+// is left to QUrl. Such lines are what file managers send, and QUrl's parsing and decoding of
+// tens of thousands of them was most of the time of a large drop.
+bool plainLocalFileOfLine(QByteArrayView line, QByteArray& buffer, DroppedFile& file) {
+    constexpr QByteArrayView scheme("file://");
+    if (!line.startsWith(scheme) || line.size() == scheme.size() || line[scheme.size()] != '/')
+        return false;
+    const char* in = line.data() + scheme.size();
+    const char* const end = line.data() + line.size();
+    buffer.resize(end - in);
+    char* out = buffer.data();
+    for (; in != end; ++in) {
+        const char c = *in;
+        if (c == '%') {
+            int high, low;
+            if (end - in < 3 || (high = hexDigit(in[1])) < 0 || (low = hexDigit(in[2])) < 0)
+                return false;
+            *out++ = char(high * 16 + low);
+            in += 2;
+        } else if (plainPathCharacter(static_cast<unsigned char>(c))) {
+            *out++ = c;
+        } else {
+            return false;
+        }
+    }
+    const QByteArrayView bytes(buffer.constData(), out - buffer.constData());
+    if (!bytes.isValidUtf8())
+        return false; // what QUrl shows for bytes that are no UTF-8 is its own
+    file = DroppedFile(QString::fromUtf8(bytes));
+    return true;
+}
+
+// The local files of a uri-list's text, its lines taken as QMimeData takes them: split at LF,
+// each trimmed of white space, empty ones left out, a NUL at the very end ignored.
+DroppedFiles localFilesOfUriList(const QByteArray& text) {
+    QByteArrayView rest(text);
+    if (rest.endsWith('\0'))
+        rest.chop(1);
+    DroppedFiles files;
+    files.reserve(std::count(rest.begin(), rest.end(), '\n') + 1);
+    QByteArray buffer;
+    DroppedFile file;
+    while (!rest.isEmpty()) {
+        qsizetype lineEnd = rest.indexOf('\n');
+        if (lineEnd < 0)
+            lineEnd = rest.size();
+        const QByteArrayView line = rest.first(lineEnd).trimmed();
+        rest = rest.sliced(lineEnd < rest.size() ? lineEnd + 1 : lineEnd);
+        if (line.isEmpty())
+            continue;
+        if (plainLocalFileOfLine(line, buffer, file) ||
+            localFileOfUrl(QUrl::fromEncoded(line.toByteArray()), file))
+            files.append(std::move(file));
+    }
+    return files;
+}
+
+// QMimeData::retrieveData is protected; through a pointer to it, a drop is asked for its data
+// as the platform hands it.
+struct MimeDataAccess : QMimeData {
+    using QMimeData::retrieveData;
+};
+#endif
+
+} // namespace
 
 DroppedFiles LocalFilesOfDrop(const QMimeData* mime) {
     DroppedFiles files;
     if (!mime)
         return files;
-    for (const QUrl& url : mime->urls()) {
-        if (!url.isLocalFile())
-            continue;
-#ifdef Q_OS_WIN
-        files.append(DroppedFile(url.toLocalFile()));
-#else
-        QUrl local = url;
-        if (!url.host().isEmpty()) {
-            if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
-                continue; // a file on another machine is no local file
-            local.setHost(QString());
-        }
-        DroppedFile file(local.toLocalFile());
-        // The URL keeps the name's bytes percent-encoded where they are no UTF-8; the path as
-        // text has U+FFFD in their place.
-        const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-        file.bytesNotUtf8 = !bytes.isValidUtf8();
-        files.append(file);
+#ifndef Q_OS_WIN
+    // A drop from another program hands its uri-list as text, which QMimeData::urls() would
+    // split and parse into URLs: asked for the text, it is decoded here instead. Data that is
+    // no text (URLs set by this program, a list the platform decoded itself) goes to urls().
+    const QString uriList = QStringLiteral("text/uri-list");
+    if (mime->hasFormat(uriList)) {
+        constexpr auto retrieve = &MimeDataAccess::retrieveData;
+        const QVariant data = (mime->*retrieve)(uriList, QMetaType(QMetaType::QByteArray));
+        if (data.metaType().id() == QMetaType::QByteArray)
+            return localFilesOfUriList(data.toByteArray());
+    }
 #endif
+    DroppedFile file;
+    for (const QUrl& url : mime->urls()) {
+        if (localFileOfUrl(url, file))
+            files.append(file);
     }
     return files;
 }

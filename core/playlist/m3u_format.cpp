@@ -225,6 +225,8 @@ bool LineCanHold(const QString& name) {
     const char16_t* c = reinterpret_cast<const char16_t*>(name.constData());
     const char16_t* const end = c + name.size();
     for (; c < end; ++c) {
+        if (*c > u'\r' && *c < 0xD800)
+            continue; // most characters: neither a line end nor a surrogate
         if (*c == u'\r' || *c == u'\n')
             return false;
         if (QChar::isSurrogate(*c)) {

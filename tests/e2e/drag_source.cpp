@@ -3,6 +3,8 @@
 // tests. The test presses the mouse button on it and carries the pointer with xdotool.
 //
 //   lystrel_e2e_drag_source X Y FILE...
+//   lystrel_e2e_drag_source X Y @LIST     (the files named in LIST, one a line: more than a
+//                                          command line holds)
 //
 // The window is placed with its frame at X, Y. It prints, one line each, flushed at once:
 //   ready                 the window is shown and waits for a button press
@@ -17,6 +19,7 @@
 // proposed action is seen moving the files.
 #include <QApplication>
 #include <QDrag>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -103,9 +106,18 @@ int main(int argc, char* argv[]) {
         std::fputs("usage: lystrel_e2e_drag_source X Y FILE...\n", stderr);
         return 2;
     }
+    QStringList files = args.mid(3);
+    if (files.size() == 1 && files.first().startsWith(QLatin1Char('@'))) {
+        QFile list(files.first().mid(1));
+        if (!list.open(QIODevice::ReadOnly)) {
+            std::fputs("cannot read the list of files\n", stderr);
+            return 2;
+        }
+        files = QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
     QList<QUrl> urls;
-    for (qsizetype i = 3; i < args.size(); ++i)
-        urls.append(QUrl::fromLocalFile(QFileInfo(args[i]).absoluteFilePath()));
+    for (const QString& file : files)
+        urls.append(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
     DragSource source(urls);
     source.move(args[1].toInt(), args[2].toInt());
     source.show();

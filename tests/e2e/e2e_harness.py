@@ -447,3 +447,67 @@ def run_case(case, body, artifacts):
     finally:
         session.close(keep=keep)
         sys.stdout.flush()
+
+
+class XDirect:
+    """A connection of our own to the session's X server through libX11 and libXtst, for what
+    must be quick: reading a few pixels of the screen and releasing the mouse button at a known
+    moment (an X tool takes milliseconds just to start)."""
+
+    def __init__(self, display):
+        import ctypes
+        import ctypes.util
+
+        x11_name, xtst_name = ctypes.util.find_library("X11"), ctypes.util.find_library("Xtst")
+        if not x11_name or not xtst_name:
+            raise Skipped("libX11 and libXtst are needed to read the screen and release the button")
+        self.ctypes = ctypes
+        self.x11 = ctypes.CDLL(x11_name)
+        self.xtst = ctypes.CDLL(xtst_name)
+
+        class XImage(ctypes.Structure):
+            _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                        ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                        ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                        ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                        ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                        ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong),
+                        ("blue_mask", ctypes.c_ulong), ("obdata", ctypes.c_void_p),
+                        ("create_image", ctypes.c_void_p),
+                        ("destroy_image", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p))]
+        self.XImage = XImage
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XGetImage.restype = ctypes.POINTER(XImage)
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                       ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.dpy = self.x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise Failure("cannot open display %s" % display)
+        self.root = self.x11.XDefaultRootWindow(self.dpy)
+
+    def pixels(self, x, y, width, height):
+        """The pixels of a rectangle of the screen as bytes (what the X server shows now)."""
+        image = self.x11.XGetImage(self.dpy, self.root, x, y, width, height, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            raise Failure("XGetImage of %dx%d at %d,%d failed" % (width, height, x, y))
+        data = self.ctypes.string_at(image.contents.data, image.contents.bytes_per_line * height)
+        image.contents.destroy_image(self.ctypes.cast(image, self.ctypes.c_void_p))
+        return data
+
+    def release_button(self, button=1):
+        """Releases a mouse button through XTest; gives the monotonic time at which the server
+        had taken the release (after the round trip of XSync)."""
+        self.xtst.XTestFakeButtonEvent(self.dpy, button, 0, 0)
+        self.x11.XSync(self.dpy, 0)
+        return time.monotonic()
+
+    def close(self):
+        if self.dpy:
+            self.x11.XCloseDisplay(self.dpy)
+            self.dpy = None

@@ -265,11 +265,16 @@ class StructureWatch:
         h.stop(self.process)
 
 
-def drag(session, target_wid, target_xy, paths):
+def drag(session, target_wid, target_xy, paths, release=None):
     """Drags paths from our drag-source program onto target_xy of target_wid; gives the action
-    the drop ended with."""
+    the drop ended with. `release`, when given, releases the mouse button instead of xdotool."""
     out_path = os.path.join(session.logs, "drag-source-%d.out" % len(session.children))
-    source = session.spawn("drag-source", [OPTIONS.drag_source, "720", "40"] + paths,
+    files = paths
+    if len(paths) > 100:  # more than a command line holds: named in a file
+        list_path = os.path.join(session.logs, "drag-source-%d.list" % len(session.children))
+        write(list_path, "".join(p + "\n" for p in paths).encode())
+        files = ["@" + list_path]
+    source = session.spawn("drag-source", [OPTIONS.drag_source, "720", "40"] + files,
                            stdout=open(out_path, "wb"))
 
     def lines():
@@ -303,7 +308,10 @@ def drag(session, target_wid, target_xy, paths):
         session.tool(["xdotool", "mousemove", str(end_xy[0] + wiggle[0]), str(end_xy[1])])
         return None
     session.poll(answered, 5, "the list to answer the drag", interval=0.05)
-    session.tool(["xdotool", "mouseup", "1"])
+    if release:
+        release()
+    else:
+        session.tool(["xdotool", "mouseup", "1"])
     session.poll(lambda: any(l.startswith("result ") for l in lines()), 10, "the drag to end")
     # The target fetches the data while it handles the drop and then tells the source.
     session.poll(lambda: "finished" in lines(), 15, "the list to take the dropped data")
@@ -817,7 +825,113 @@ def case_list_display(session):
     expect_equal(read_bytes(send_file), m3u(entries + [extra]), "bytes of Lystrel.m3u after the scroll-bar drop")
 
 
+def count_label_rect(session, app):
+    """Where the count label Label2 stands on the screen: x, y, width, height in pixels."""
+    left, top, width, height = 3330, 3900, 855, 345
+    client = session.info(app.main_window())
+    return client["x"] + px(left), client["y"] + app.menu_bar + px(top), px(width), px(height)
+
+
+def timed_drop(session, app, xdirect, paths, rect, before):
+    """Drops paths on List1 and watches the count label's pixels from the release of the mouse
+    button on, until they have stood still for a second after changing from `before`. Gives
+    the pixels the label ends with, the time from the release to the moment they first showed
+    (ms), and the median interval between two looks (ms)."""
+    seen = []  # (time, pixels) whenever the pixels changed
+
+    def release_and_watch():
+        released = xdirect.release_button()
+        looks = [released]
+        last = None
+        deadline = released + 30
+        while True:
+            now = time.monotonic()
+            pixels = xdirect.pixels(*rect)
+            looks.append(now)
+            if pixels != last:
+                seen.append((now, pixels))
+                last = pixels
+            if pixels != before and now - seen[-1][0] >= 1.0:
+                break
+            if now > deadline:
+                break
+            time.sleep(0.0005)
+        seen.insert(0, (released, None))
+        intervals = sorted(b - a for a, b in zip(looks[1:], looks[2:]))
+        seen.append(intervals[len(intervals) // 2] if intervals else 0.0)
+
+    x, y = app.point(MAIN["List1"])
+    action = drag(session, app.main, (x, y), paths, release=release_and_watch)
+    expect_equal(action, "copy", "the action the list took the drop with")
+    interval = seen.pop()
+    released = seen.pop(0)[0]
+    final_time, final = seen[-1]
+    if final == before:
+        raise Failure("the count label never changed in 30 s after the drop")
+    return final, (final_time - released) * 1000.0, interval * 1000.0
+
+
+def case_drop_timing(session):
+    """How long after a real drop's release the count shows 32767, seen from outside: a
+    32767-line playlist, then 32767 files. The figures are reported, not checked; the case
+    fails only when the count never appears."""
+    record = register_recording_player(session)
+    app = Lystrel(session)
+    app.wait_placed()
+    entries = ["/home/user/Music/Artist %d/Album %d/%d - Track title.mp3" % (i % 400, i % 23, i)
+               for i in range(32767)]
+    playlist = write(os.path.join(session.root, "lists", "big.m3u"), m3u(entries))
+    folder = os.path.join(session.root, "files")
+    os.makedirs(folder)
+    files = []
+    for i in range(32767):
+        path = os.path.join(folder, "%d - Track title.mp3" % i)
+        open(path, "wb").close()
+        files.append(path)
+
+    xdirect = h.XDirect(session.display)
+    try:
+        rect = count_label_rect(session, app)
+        zero = xdirect.pixels(*rect)  # the label shows "0"
+        figures = {}
+        shown_count = None
+        for kind, paths in (("playlist", [playlist]), ("files", files)):
+            for rep in range(3):
+                if app.session.title(app.main_window()) == "Lystrel *":
+                    app.click("dell_all")  # 全て削除, confirmed: the count goes back to "0"
+                    question = session.wait_window("削除確認", pid=app.pid)
+                    session.activate(question)
+                    session.key("Return")
+                    session.wait_no_window("削除確認", pid=app.pid)
+                    session.poll(lambda: xdirect.pixels(*rect) == zero, 5, "the count label to show 0")
+                final, ms, interval = timed_drop(session, app, xdirect, paths, rect, zero)
+                if shown_count is None:
+                    # The first time: the list holds the playlist's entries, so the label that
+                    # the display tick has set since shows 32767; every later drop must show that.
+                    send_file = os.path.join(session.work, "Lystrel.m3u")
+                    send(session, app, send_file)
+                    expect_equal(read_bytes(send_file), m3u(entries), "the list after the playlist drop")
+                    session.poll(lambda: os.path.isdir(record), 15, "the player to be started")
+                    shown_count = xdirect.pixels(*rect)
+                    if shown_count != final:
+                        raise Failure("the count label changed after it had stood still for a second")
+                    session.screenshot("count-32767")
+                elif final != shown_count:
+                    session.screenshot("%s-%d" % (kind, rep + 1))
+                    raise Failure("after the drop of %s the count label does not show 32767" % kind)
+                log("drop_timing: %s, drop %d: the count showed 32767 %.1f ms after the release "
+                    "(the screen looked at every %.2f ms)" % (kind, rep + 1, ms, interval))
+                figures.setdefault(kind, []).append(ms)
+        for kind, values in figures.items():
+            values.sort()
+            log("drop_timing: %s of 32767: median %.1f ms (%s)" %
+                (kind, values[len(values) // 2], ", ".join("%.1f" % v for v in values)))
+    finally:
+        xdirect.close()
+
+
 CASES = {
+    "drop_timing": case_drop_timing,
     "topmost_drops": case_topmost_drops,
     "list_display": case_list_display,
     "startup": case_startup,

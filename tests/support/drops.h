@@ -4,13 +4,29 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMimeData>
 #include <QStringList>
 #include <QUrl>
 #include <Qt>
 
 class ListBox;
-class QMimeData;
 class QWidget;
+
+// A drop's data as the platform hands it from another program: the text of its uri-list, which
+// QMimeData's own conversion turns into URLs only when another type is asked for (as Qt's drop
+// data of another process does).
+class PlatformDropData : public QMimeData {
+  public:
+    explicit PlatformDropData(QByteArray uriList) : uriList_(std::move(uriList)) {}
+    QStringList formats() const override { return {QStringLiteral("text/uri-list")}; }
+    bool hasFormat(const QString& format) const override { return format == QLatin1String("text/uri-list"); }
+
+  protected:
+    QVariant retrieveData(const QString& format, QMetaType type) const override;
+
+  private:
+    QByteArray uriList_;
+};
 
 struct DropOutcome {
     bool accepted = false;
@@ -37,8 +53,8 @@ DropOutcome dropFiles(ListBox* list, const QStringList& paths);
 // The URI a file manager puts into a text/uri-list for the file whose path is these bytes: every
 // byte but the unreserved ones and "/" percent-encoded.
 QByteArray fileUriOf(const QByteArray& rawPath);
-// Drops a text/uri-list made of these URIs (CR LF after each) on the list and runs the
-// processing that the drop queued.
+// Drops a text/uri-list made of these URIs (CR LF after each), as another program's drop, on the
+// list and runs the processing that the drop queued.
 DropOutcome dropUriList(ListBox* list, const QList<QByteArray>& uris);
 
 // The list's entries, in order.

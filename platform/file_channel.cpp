@@ -482,10 +482,18 @@ qsizetype FileChannel::lineEnd() const {
 }
 
 bool FileChannel::LineInput(QString& line) {
+    QStringView view;
+    if (!LineInput(view))
+        return false;
+    line = view.toString();
+    return true;
+}
+
+bool FileChannel::LineInput(QStringView& line) {
     if (mode_ != Mode::Input || pos_ >= text_.size())
         return false;
     const qsizetype end = lineEnd();
-    line = text_.mid(pos_, end - pos_);
+    line = QStringView(text_).mid(pos_, end - pos_);
     const qsizetype size = text_.size();
     if (end < size && text_.at(end) == u'\r' && end + 1 < size && text_.at(end + 1) == u'\n')
         pos_ = end + 2;

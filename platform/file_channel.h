@@ -54,6 +54,8 @@ class FileChannel {
 
     // The next line; false at the end of the file (or when not open for reading).
     bool LineInput(QString& line);
+    // The same line as a view into the channel's text, valid until the channel reads on or closes.
+    bool LineInput(QStringView& line);
     // Goes past the next line as LineInput would, without making a text of it.
     bool SkipLine();
     bool Eof() const;

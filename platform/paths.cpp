@@ -14,7 +14,7 @@ bool IsFolderSeparator(QChar c) {
     return c == FolderSeparator();
 }
 
-bool IsAbsoluteEntry(const QString& entry) {
+bool IsAbsoluteEntry(QStringView entry) {
     if (entry.size() >= 3 && entry.at(1) == QLatin1Char(':') && entry.at(2) == QLatin1Char('\\'))
         return true;
     if (entry.startsWith(QLatin1String("\\\\")))

@@ -13,7 +13,7 @@ bool IsFolderSeparator(QChar c);
 // An entry is absolute when its characters 2 and 3 are ":\" or it begins with "\\" (Windows
 // forms, kept on every build so playlists written on Windows stay as they were), or, on a POSIX
 // build, when it begins with "/".
-bool IsAbsoluteEntry(const QString& entry);
+bool IsAbsoluteEntry(QStringView entry);
 
 // The pattern that finds the start of a playlist's file name in the folder search: "\*.*" or "/*.*".
 QString FolderSearchPattern();

@@ -144,6 +144,7 @@ SettingsBackend::~SettingsBackend() {
 void SettingsBackend::open() {
     if (opened_)
         return;
+    steadyStamp_ = 0;
     opened_ = true;
     parsed_ = false;
     onDisk_.clear();
@@ -182,14 +183,21 @@ void SettingsBackend::startWatching() {
     QObject::connect(watcher, &QFileSystemWatcher::fileChanged, watcher, [this] {
         changeReported_ = true;
         fileWritten_ = true;
+        steadyStamp_ = 0;
     });
-    QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, watcher,
-                     [this] { changeReported_ = true; });
+    QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, watcher, [this] {
+        changeReported_ = true;
+        steadyStamp_ = 0;
+    });
+    // Gone with the application object: nothing reports the file's changes any more.
+    QObject::connect(watcher, &QObject::destroyed, [this] { steadyStamp_ = 0; });
+    steadyStamp_ = 0;
     watcher_ = watcher;
     changeReported_ = true; // nothing is watched yet: the first read looks and places the watches
 }
 
 void SettingsBackend::stopWatching() {
+    steadyStamp_ = 0;
     delete watcher_.data();
     watcher_.clear();
     watching_ = false;
@@ -274,6 +282,7 @@ void SettingsBackend::refresh(bool force) {
         return;
     if (parsed_ && !force && !changeReported_ && watching_ && watcher_)
         return; // the watcher reported nothing: the file is as last read
+    steadyStamp_ = 0;
     changeReported_ = false;
     if (!watcher_ && !watchTried_)
         startWatching();
@@ -349,10 +358,13 @@ QString SettingsBackend::read(const QString& key, const QString& defaultText) {
         text = value.toString();
     if (onRead_)
         onRead_(key, text);
+    else if (steadyStamp_ == 0 && !registry_ && parsed_ && !changeReported_ && watching_ && watcher_)
+        steadyStamp_ = ++lastSteadyStamp_;
     return text;
 }
 
 void SettingsBackend::write(const QString& key, const QString& text) {
+    steadyStamp_ = 0;
     if (onWrite_)
         onWrite_(key, text);
     open();
@@ -381,6 +393,7 @@ void SettingsBackend::queueFlush() {
 }
 
 bool SettingsBackend::flush() {
+    steadyStamp_ = 0;
     if (pending_.isEmpty())
         return true;
     // The version about to be edited is parsed first when it changed since the last read, so
@@ -407,6 +420,7 @@ bool SettingsBackend::flush() {
 }
 
 void SettingsBackend::setObservers(Observer onRead, Observer onWrite) {
+    steadyStamp_ = 0;
     onRead_ = std::move(onRead);
     onWrite_ = std::move(onWrite);
 }
@@ -427,6 +441,7 @@ bool SettingsBackend::sync() {
 void SettingsBackend::useFile(const QString& iniPath) {
     sync();
     stopWatching();
+    steadyStamp_ = 0;
     watchTried_ = false;
     registry_.reset();
     pending_.clear();

@@ -60,6 +60,12 @@ class SettingsBackend {
     using Observer = std::function<void(const QString& key, const QString& text)>;
     void setObservers(Observer onRead, Observer onWrite);
 
+    // Nonzero while the next read of any key would give what the last one gave: the file is
+    // watched, nothing was reported, written or re-read since, and no read is observed. Every
+    // such event ends it; the next steady period has another value. A caller that keeps a read's
+    // text with this value may answer from it while the value is unchanged.
+    quint64 steadyStamp() const { return steadyStamp_; }
+
     // What marks one version of the settings file on disk (all zero when there is none).
     struct FileStamp {
         bool exists = false;
@@ -111,6 +117,8 @@ class SettingsBackend {
     bool fileWatched_ = false;
     qint64 watchedDevice_ = 0, watchedInode_ = 0; // the version of the file that the watch is on
     Checks checks_;
+    quint64 steadyStamp_ = 0;
+    quint64 lastSteadyStamp_ = 0;
 
     QMap<QString, QString> pending_; // Key -> text written by the program, not yet on disk
     bool flushQueued_ = false;

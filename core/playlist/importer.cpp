@@ -23,6 +23,17 @@ void appendSelected(PlaylistModel& list, const QString& entry) {
     list.SetSelected(list.ListCount() - 1, true);
 }
 
+// The line without its spaces at both ends (only spaces: tabs belong to the entry).
+QStringView trimmedSpaces(QStringView line) {
+    qsizetype begin = 0;
+    qsizetype end = line.size();
+    while (begin < end && line[begin] == u' ')
+        ++begin;
+    while (end > begin && line[end - 1] == u' ')
+        --end;
+    return line.mid(begin, end - begin);
+}
+
 } // namespace
 
 bool ImportPlaylist(const QString& path, PlaylistModel& list, ProgressView& progress) {
@@ -54,7 +65,7 @@ bool ImportPlaylist(const QString& path, PlaylistModel& list, ProgressView& prog
     const QString folder = m3u::PlaylistFolder(path);
 
     // Reading pass. ImportCancelled is looked at before each line is read.
-    QString line;
+    QStringView line;         // into the channel's text: an entry is made once, as the list keeps it
     qint64 percentShown = -1; // the label's text is made only when its whole number changes
     bool extended = false;    // "#EXTM3U" first: relative lines may be percent-encoded
     for (bool first = true;; first = false) {
@@ -64,7 +75,7 @@ bool ImportPlaylist(const QString& path, PlaylistModel& list, ProgressView& prog
             return false;
         if (!channel.LineInput(line))
             throw ImportFailure("read past the end of the playlist");
-        line = platform::TrimSpaces(line);
+        line = trimmedSpaces(line);
         if (first)
             extended = m3u::IsExtendedHeader(line);
         if (!m3u::IsComment(line)) {

@@ -44,14 +44,14 @@ bool isSchemeCharacter(QChar c) {
 
 // A line that begins with a URL scheme and "://". The scheme has two characters at least, so
 // that a drive letter ("C://x") is never taken for one.
-bool startsWithSchemeAndSlashes(const QString& line) {
+bool startsWithSchemeAndSlashes(QStringView line) {
     if (line.isEmpty() ||
         !((line.at(0) >= u'a' && line.at(0) <= u'z') || (line.at(0) >= u'A' && line.at(0) <= u'Z')))
         return false;
     qsizetype i = 1;
     while (i < line.size() && isSchemeCharacter(line.at(i)))
         ++i;
-    return i >= 2 && QStringView(line).mid(i).startsWith(u"://");
+    return i >= 2 && line.mid(i).startsWith(u"://");
 }
 
 // The path a file URL line names: "file:///a%20b", "file://localhost/a%20b" and "file:/a%20b"
@@ -59,16 +59,16 @@ bool startsWithSchemeAndSlashes(const QString& line) {
 // path). So is one whose decoded path is not a name a line can hold (bytes that are not UTF-8,
 // a CR, an LF or a NUL): the URL itself still names the file for the player. Nothing for a line
 // that is no file URL of these forms.
-std::optional<QString> entryOfFileUrl(const QString& line) {
+std::optional<QString> entryOfFileUrl(QStringView line) {
     if (!line.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
         return std::nullopt;
-    const QStringView rest = QStringView(line).mid(5);
+    const QStringView rest = line.mid(5);
     QStringView encodedPath;
     if (rest.startsWith(u"//")) {
         const qsizetype slash = rest.indexOf(u'/', 2);
         const QStringView host = rest.mid(2, slash < 0 ? -1 : slash - 2);
         if (slash < 0 || !(host.isEmpty() || host.compare(u"localhost", Qt::CaseInsensitive) == 0))
-            return line;
+            return line.toString();
         encodedPath = rest.mid(slash);
     } else if (rest.startsWith(u'/')) {
         encodedPath = rest;
@@ -78,7 +78,7 @@ std::optional<QString> entryOfFileUrl(const QString& line) {
     const QByteArray bytes = QByteArray::fromPercentEncoding(encodedPath.toUtf8());
     QString path;
     if (!isUtf8(bytes, path) || bytes.contains('\r') || bytes.contains('\n') || bytes.contains('\0'))
-        return line;
+        return line.toString();
     return path;
 }
 
@@ -90,7 +90,7 @@ bool isHexDigit(QChar c) {
 // URL path holds unescaped: what VLC writes for a file beside its playlist ("01%20tone%20A.wav").
 // A name with a space, a "#", a "?", a backslash, a character beyond ASCII or a "%" that starts
 // no escape is a plain name ("100% pure.wav"), never one of these.
-bool isEscapedUrlReference(const QString& line) {
+bool isEscapedUrlReference(QStringView line) {
     bool escaped = false;
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QChar c = line.at(i);
@@ -171,30 +171,41 @@ QByteArray EncodeLine(const QString& entry) {
     return bytes;
 }
 
-bool IsComment(const QString& line) {
+bool IsComment(QStringView line) {
     return line.startsWith(QLatin1Char('#'));
 }
 
-std::optional<QString> EntryOfLine(const QString& line, const QString& folder, bool extended) {
+std::optional<QString> EntryOfLine(QStringView line, const QString& folder, bool extended) {
     std::optional<QString> entry = AbsoluteEntryOfLine(line);
-    if (!entry && !line.isEmpty())
-        entry = folder + RelativeNameOfLine(line, extended);
-    return entry;
+    if (entry || line.isEmpty())
+        return entry;
+#ifndef Q_OS_WIN
+    if (extended && isEscapedUrlReference(line))
+        return folder + RelativeNameOfLine(line.toString(), extended);
+#else
+    Q_UNUSED(extended);
+#endif
+    // The folder and the line as they are, in one piece of memory.
+    QString joined;
+    joined.reserve(folder.size() + line.size());
+    joined.append(folder);
+    joined.append(line);
+    return joined;
 }
 
-std::optional<QString> AbsoluteEntryOfLine(const QString& line) {
+std::optional<QString> AbsoluteEntryOfLine(QStringView line) {
     if (platform::IsAbsoluteEntry(line))
-        return line;
+        return line.toString();
 #ifndef Q_OS_WIN
     if (std::optional<QString> entry = entryOfFileUrl(line))
         return entry;
     if (startsWithSchemeAndSlashes(line))
-        return line;
+        return line.toString();
 #endif
     return std::nullopt;
 }
 
-bool IsExtendedHeader(const QString& line) {
+bool IsExtendedHeader(QStringView line) {
     return line.startsWith(QLatin1String("#EXTM3U"), Qt::CaseInsensitive);
 }
 

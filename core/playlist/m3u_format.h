@@ -42,18 +42,18 @@ QString DecodeText(const QByteArray& bytes);
 QByteArray EncodeLine(const QString& entry);
 
 // A trimmed line that is a comment.
-bool IsComment(const QString& line);
+bool IsComment(QStringView line);
 // What a trimmed line that is no comment names: its absolute entry, else its relative name
 // (RelativeNameOfLine) behind the playlist's folder; nothing for a blank line. `extended`: the
 // playlist's first line is the extended header.
-std::optional<QString> EntryOfLine(const QString& line, const QString& folder, bool extended);
+std::optional<QString> EntryOfLine(QStringView line, const QString& folder, bool extended);
 
 // The entry of a trimmed line that is no comment when it is absolute: the line itself, or for a
 // local file URL the path it names, percent-decoded. Nothing for a relative line.
-std::optional<QString> AbsoluteEntryOfLine(const QString& line);
+std::optional<QString> AbsoluteEntryOfLine(QStringView line);
 
 // Whether a playlist's first line, trimmed, marks an extended playlist: "#EXTM3U".
-bool IsExtendedHeader(const QString& line);
+bool IsExtendedHeader(QStringView line);
 
 // The name a trimmed relative line gives, to be completed with the playlist's folder: the line
 // itself, or on POSIX builds, in an extended playlist, a line made only of URL characters with

@@ -145,11 +145,27 @@ bool Read(const TruthKey& k) {
     return TruthFromText(readText(k, k.fallback, [&] { return TruthText(k.fallback); }), k.fallback);
 }
 QString Read(const TextKey& k) {
+    // A drop reads the extension list once per dropped path. While the backend says that no
+    // read can have changed since the last one, the last read of this very key answers. The
+    // keys are the table's constants, so a key is known by its address and its texts'.
+    struct LastRead {
+        const TextKey* key = nullptr;
+        const char* name = nullptr;
+        const char16_t* fallback = nullptr;
+        quint64 stamp = 0;
+        QString text;
+    };
+    static LastRead last;
+    if (last.stamp != 0 && last.stamp == backend().steadyStamp() && last.key == &k && last.name == k.name &&
+        last.fallback == k.fallback)
+        return last.text;
     // The default's text is checked against the key's own: an entry is never another key's.
     const KeyTexts& texts = textsOf(k.name, &k, 0, [&] { return QString::fromUtf16(k.fallback); });
     if (texts.fallbackText != QStringView(k.fallback))
         return backend().read(texts.nameText, QString::fromUtf16(k.fallback));
-    return backend().read(texts.nameText, texts.fallbackText);
+    QString text = backend().read(texts.nameText, texts.fallbackText);
+    last = LastRead{&k, k.name, k.fallback, backend().steadyStamp(), text};
+    return text;
 }
 
 int Read(const IntegerKey& k) {

@@ -743,6 +743,10 @@ class Bench {
     // window on screen and nothing else happening (no floor runs next to it: it would be counted).
     void measureIdle(const QString& name, const std::function<void()>& setUp) {
         setUp();
+        // Run alone (--only), no drop has switched the display timer on yet: switched on as the
+        // end of a drop does.
+        if (!main_.Timer1->isActive())
+            main_.SetTimerEnabled(true);
         std::vector<double> ms, percent;
         bool ok = settleOnScreen();
         if (!ok)

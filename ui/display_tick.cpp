@@ -14,8 +14,8 @@
 namespace {
 // The title strip's search for the file name pumps events for each character up to this length.
 // No file name is longer than 255 characters (NAME_MAX bytes on POSIX, 255 UTF-16 units on
-// Windows), so a walk that goes further is in one line of a broken playlist; each pump costs a
-// visit to the window system, which with 4096 pumps a tick took 7 % of a core while idle.
+// Windows), so a walk that goes further is in one line of a broken playlist; with 4096 pumps a
+// tick, each a visit to the window system, the idle program took 7 % of a core.
 constexpr int kPumpedCharacters = 256;
 
 bool sameEntry(const QString& a, const QString& b) {
@@ -62,7 +62,7 @@ void Main::Timer1_Timer() {
             break;
         }
         Timer1->stop();
-        platform::DoEvents();
+        platform::DoEventsPaced();
         current = &List1->CurrentEntry();
         if (k <= current->size() && platform::IsFolderSeparator(current->at(current->size() - k))) {
             k = k - 1;
@@ -75,13 +75,16 @@ void Main::Timer1_Timer() {
         SetCountCaption(QString::number(count));
         shownCount_ = count;
     }
-    Pic->Cls();
-    current = &List1->CurrentEntry();
-    // The last k characters; for a long name, the copy made once for this entry.
-    if (longName && sameEntry(longName_.entry, *current) && longName_.name.size() == k)
-        Pic->Print(longName_.name);
-    else
-        Pic->Print(current->right(k));
+    {
+        TitleStrip::Batch drawnAtOnce(*Pic); // compared with what it shows and drawn here
+        Pic->Cls();
+        current = &List1->CurrentEntry();
+        // The last k characters; for a long name, the copy made once for this entry.
+        if (longName && sameEntry(longName_.entry, *current) && longName_.name.size() == k)
+            Pic->Print(longName_.name);
+        else
+            Pic->Print(current->right(k));
+    }
     Timer1->start();
     Command1->setEnabled(count >= 1);
 }

@@ -3,6 +3,7 @@
 #include "platform/appearance.h"
 #include "platform/program_facts.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -63,10 +64,37 @@ void TitleStrip::render(const std::vector<Drawn>& texts, bool fresh) {
 }
 
 void TitleStrip::scheduleFlush() {
+    if (batches_ > 0) {
+        batchedFlush_ = true;
+        return;
+    }
     if (flushScheduled_)
         return;
     flushScheduled_ = true;
     QMetaObject::invokeMethod(this, &TitleStrip::flush, Qt::QueuedConnection);
+}
+
+TitleStrip::Batch::Batch(TitleStrip& strip) : strip_(strip) {
+    ++strip_.batches_;
+}
+
+TitleStrip::Batch::~Batch() {
+    if (--strip_.batches_ > 0 || !strip_.batchedFlush_)
+        return;
+    strip_.batchedFlush_ = false;
+    strip_.flushScheduled_ = true;
+    strip_.flush();
+}
+
+const TitleStrip::Measured& TitleStrip::measured() {
+    if (!measuredValid_) {
+        measured_.font = DrawingFont();
+        const QFontMetrics metrics(measured_.font);
+        measured_.ascent = metrics.ascent();
+        measured_.height = metrics.height();
+        measuredValid_ = true;
+    }
+    return measured_;
 }
 
 void TitleStrip::flush() {
@@ -104,15 +132,14 @@ void TitleStrip::clearTo(qint32 colour) {
 }
 
 void TitleStrip::Print(const QString& text) {
-    const QFont f = DrawingFont();
-    const QFontMetrics metrics(f);
+    const Measured& m = measured();
     const int x = platform::TwipsToPixelsX(currentX_);
     const int y = platform::TwipsToPixelsY(currentY_);
-    pending_.push_back({text, qMin(text.size(), kDrawnCharacters), f, platform::ResolveColour(foreColor_),
-                        QPoint(x, y + metrics.ascent())});
+    pending_.push_back({text, qMin(text.size(), kDrawnCharacters), m.font,
+                        platform::ResolveColour(foreColor_), QPoint(x, y + m.ascent)});
     printed_.push_back({text, currentX_, currentY_});
     currentX_ = 0.0;
-    currentY_ += platform::PixelsToTwipsY(metrics.height());
+    currentY_ += platform::PixelsToTwipsY(m.height);
     scheduleFlush();
 }
 
@@ -124,15 +151,19 @@ void TitleStrip::Cls() {
 
 void TitleStrip::SetFontName(const QString& name) {
     fontName_ = name;
+    fontChanged();
 }
 void TitleStrip::SetFontSize(float size) {
     fontSize_ = size;
+    fontChanged();
 }
 void TitleStrip::SetFontBold(bool bold) {
     bold_ = bold;
+    fontChanged();
 }
 void TitleStrip::SetFontItalic(bool italic) {
     italic_ = italic;
+    fontChanged();
 }
 void TitleStrip::SetForeColor(qint32 colour) {
     foreColor_ = colour;
@@ -148,6 +179,13 @@ void TitleStrip::paintEvent(QPaintEvent*) {
         render(shown_, true);
     QPainter p(this);
     p.drawPixmap(0, 0, canvas_);
+}
+
+void TitleStrip::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The widget's font is the base of the drawing font; the screen gives its resolution.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ScreenChangeInternal)
+        fontChanged();
 }
 
 void TitleStrip::resizeEvent(QResizeEvent* event) {

@@ -54,9 +54,24 @@ class TitleStrip : public QWidget {
 
     QFont DrawingFont() const;
 
+    // While one lives, the strip's clears and prints are collected and drawn when it ends, not
+    // after the running handler returns (for a handler that clears and prints at its end: nothing
+    // is posted to draw them).
+    class Batch {
+      public:
+        explicit Batch(TitleStrip& strip);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+      private:
+        TitleStrip& strip_;
+    };
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     // One text as it is drawn: the canvas is the background and these, in order.
@@ -76,6 +91,14 @@ class TitleStrip : public QWidget {
     void scheduleFlush();
     void flush();
     void render(const std::vector<Drawn>& texts, bool fresh);
+    // The drawing font and its line measures, made again only after one of them changed.
+    struct Measured {
+        QFont font;
+        int ascent = 0;
+        int height = 0;
+    };
+    const Measured& measured();
+    void fontChanged() { measuredValid_ = false; }
 
     QPixmap canvas_;
     QColor shownBackground_;
@@ -84,6 +107,10 @@ class TitleStrip : public QWidget {
     QColor pendingBackground_;
     std::vector<Drawn> pending_; // printed since the last flush
     bool flushScheduled_ = false;
+    int batches_ = 0;
+    bool batchedFlush_ = false;
+    Measured measured_;
+    bool measuredValid_ = false;
     double currentX_ = 0.0;
     double currentY_ = 0.0;
     std::vector<Printed> printed_;

@@ -4,6 +4,9 @@
 
 #include <QCoreApplication>
 #include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -68,6 +71,36 @@ void InstallFontSubstitutions() {
                                {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
     QFont::insertSubstitutions(QString::fromUtf16(texts::kMaruGothicFont),
                                {QStringLiteral("MotoyaLMaru"), QStringLiteral("IPAPGothic")});
+}
+
+QString InstalledFontFamily(const QString& name) {
+    // Looked up once per name until the application's fonts change.
+    static QHash<QString, QString> resolved;
+    static bool watching = false;
+    if (!watching && qGuiApp) {
+        watching = true;
+        QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [] { resolved.clear(); });
+        QObject::connect(qGuiApp, &QObject::destroyed, [] {
+            resolved.clear();
+            watching = false;
+        });
+    }
+    const auto known = resolved.constFind(name);
+    if (known != resolved.cend())
+        return *known;
+    QString family = name;
+    if (!name.isEmpty() && !QFontDatabase::hasFamily(name)) {
+        const QStringList substitutes = QFont::substitutes(name);
+        for (const QString& substitute : substitutes) {
+            if (QFontDatabase::hasFamily(substitute)) {
+                family = substitute;
+                break;
+            }
+        }
+    }
+    if (qGuiApp)
+        resolved.insert(name, family);
+    return family;
 }
 
 void InstallQtJapaneseTranslation(QCoreApplication& app) {

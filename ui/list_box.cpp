@@ -201,7 +201,7 @@ int ListBox::WidestTextWidth() const {
 void ListBox::applyFont() {
     QFont f = font();
     if (!fontName_.isEmpty())
-        f.setFamily(fontName_);
+        f.setFamily(platform::InstalledFontFamily(fontName_));
     if (fontSize_ > 0.0f)
         f.setPointSizeF(double(fontSize_));
     f.setBold(bold_);

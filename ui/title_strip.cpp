@@ -33,7 +33,7 @@ double TitleStrip::ScaleHeight() const {
 QFont TitleStrip::DrawingFont() const {
     QFont f = font();
     if (!fontName_.isEmpty())
-        f.setFamily(fontName_);
+        f.setFamily(platform::InstalledFontFamily(fontName_));
     if (fontSize_ > 0.0f)
         f.setPointSizeF(double(fontSize_));
     f.setBold(bold_);

@@ -2,6 +2,7 @@
 // turned into pixels once by the platform's twips conversion; and the font the windows draw in.
 #pragma once
 
+#include "platform/appearance.h"
 #include "platform/program_facts.h"
 #include "resources/texts.h"
 
@@ -21,9 +22,9 @@ template <class Control> Control* place(Control* control, const Place& at) {
     return control;
 }
 
-// `base` in the windows' Japanese font, at `points`.
+// `base` in the windows' Japanese font (the installed font that stands for it), at `points`.
 inline QFont japaneseFont(QFont base, double points) {
-    base.setFamily(QString::fromUtf16(texts::kPGothicFont));
+    base.setFamily(platform::InstalledFontFamily(QString::fromUtf16(texts::kPGothicFont)));
     base.setPointSizeF(points);
     return base;
 }

@@ -8,6 +8,7 @@
 #include "ui/main_window.h"
 #include "ui/windows/progress_window.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -73,7 +74,10 @@ class TestProgressWindow : public QObject {
         QCOMPARE(form->Canbtm->text(), QStringLiteral("中止"));
         QVERIFY(form->perc->alignment().testFlag(Qt::AlignRight));
         QVERIFY(!form->perc->autoFillBackground());
-        QCOMPARE(form->perc->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+        // Drawn in the font that the layout's font name gives (its installed substitute here).
+        QFont layoutFont(QStringLiteral("ＭＳ Ｐゴシック"));
+        layoutFont.setPointSizeF(11.25);
+        QCOMPARE(QFontInfo(form->perc->font()).family(), QFontInfo(layoutFont).family());
         QCOMPARE(form->perc->font().pointSizeF(), 11.25);
     }
 

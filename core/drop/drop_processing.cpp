@@ -88,14 +88,15 @@ DropEnd walkDrop(MainHost& host, const platform::DroppedFiles& paths, RefusedNam
     return DropEnd::Normal;
 }
 
-// The names as the message shows them: one a line, so a CR or LF in a name is shown by its
-// symbol (bytes that are not UTF-8 are U+FFFD already).
+// The names as the message shows them: one a line, so a CR or LF in a name is shown as "↵"
+// (the control pictures U+240D and U+240A are in none of the fonts the program installs; bytes
+// that are not UTF-8 are U+FFFD already).
 QString refusedNamesText(const RefusedNames& refused) {
     constexpr int kNamesShown = 10;
     QString text = texts::kRefusedNamesMessage;
     for (int i = 0; i < refused.size() && i < kNamesShown; ++i) {
         QString name = refused.at(i);
-        name.replace(QLatin1Char('\r'), QChar(0x240D)).replace(QLatin1Char('\n'), QChar(0x240A));
+        name.replace(QLatin1Char('\r'), QChar(0x21B5)).replace(QLatin1Char('\n'), QChar(0x21B5));
         text += QLatin1Char('\n') + name;
     }
     if (refused.size() > kNamesShown)

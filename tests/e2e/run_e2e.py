@@ -930,7 +930,32 @@ def case_drop_timing(session):
         xdirect.close()
 
 
+def case_refused_names(session):
+    """A real drop of a file whose name holds a line feed, between two ordinary ones: the two
+    are appended, the third is not, and after the drop one 情報 message names it; the list sent
+    to the player then holds exactly the two entries."""
+    record = register_recording_player(session)
+    app = Lystrel(session)
+    app.wait_placed()
+    folder = os.path.join(session.work, "music")
+    os.makedirs(folder)
+    first = write(os.path.join(folder, "a.mp3"), b"")
+    split = write(os.path.join(folder, "song.mp3\n\\\\evil.example\\share\\x.mp3"), b"")
+    last = write(os.path.join(folder, "b.mp3"), b"")
+    drop_on_list(session, app, [first, split, last])
+    message = session.wait_window("情報", pid=app.pid, timeout=10)
+    session.screenshot("refused-names-message")
+    session.activate(message)
+    session.key("Return")
+    session.wait_no_window("情報", pid=app.pid)
+    send_file = os.path.join(session.work, "Lystrel.m3u")
+    send(session, app, send_file)
+    session.poll(lambda: os.path.isdir(record), 15, "the player to be started")
+    expect_equal(read_bytes(send_file), m3u([first, last]), "bytes of Lystrel.m3u")
+
+
 CASES = {
+    "refused_names": case_refused_names,
     "drop_timing": case_drop_timing,
     "topmost_drops": case_topmost_drops,
     "list_display": case_list_display,

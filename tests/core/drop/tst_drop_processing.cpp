@@ -589,19 +589,19 @@ class TestDropProcessing : public MainWindowTest {
         const QString mp3 = QStringLiteral("mp3 ");
         QTest::newRow("LF, then a network path")
             << QByteArray("song.mp3\n\\\\evil.example\\share\\x.mp3") << mp3 << false
-            << QStringLiteral("song.mp3\u240A\\\\evil.example\\share\\x.mp3");
+            << QStringLiteral("song.mp3\u21B5\\\\evil.example\\share\\x.mp3");
         QTest::newRow("LF") << QByteArray("nl\nsecond.mp3") << mp3 << false
-                            << QStringLiteral("nl\u240Asecond.mp3");
+                            << QStringLiteral("nl\u21B5second.mp3");
         QTest::newRow("CR") << QByteArray("cr\rpart.mp3") << mp3 << false
-                            << QStringLiteral("cr\u240Dpart.mp3");
+                            << QStringLiteral("cr\u21B5part.mp3");
         QTest::newRow("CR LF") << QByteArray("a\r\nb.mp3") << mp3 << false
-                               << QStringLiteral("a\u240D\u240Ab.mp3");
+                               << QStringLiteral("a\u21B5\u21B5b.mp3");
         QTest::newRow("Latin-1") << QByteArray("caf\xE9.mp3") << mp3 << false
                                  << QStringLiteral("caf\uFFFD.mp3");
         QTest::newRow("Shift-JIS") << QByteArray("\x89\xB9\x8A\x79.mp3") << mp3 << false
                                    << QStringLiteral("\uFFFD\uFFFD\uFFFDy.mp3");
         QTest::newRow("playlist with LF, not read")
-            << QByteArray("list\n.m3u") << mp3 << false << QStringLiteral("list\u240A.m3u");
+            << QByteArray("list\n.m3u") << mp3 << false << QStringLiteral("list\u21B5.m3u");
         QTest::newRow("m3u8 playlist, Latin-1, listed: named once")
             << QByteArray("caf\xE9.m3u8") << QStringLiteral("mp3 m3u8 ") << false
             << QStringLiteral("caf\uFFFD.m3u8");
@@ -660,7 +660,7 @@ class TestDropProcessing : public MainWindowTest {
             const QByteArray name = "n" + QByteArray::number(i) + "\n.mp3";
             QVERIFY(createRawFile(folder + name));
             uris << fileUriOf(folder + name);
-            shown << at(QStringLiteral("n%1\u240A.mp3").arg(i));
+            shown << at(QStringLiteral("n%1\u21B5.mp3").arg(i));
         }
         uris << fileUriOf(folder + "ok.mp3");
         dropUriList(window->List1, uris);

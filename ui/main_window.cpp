@@ -15,6 +15,7 @@
 #include "ui/windows/progress_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
@@ -198,6 +199,22 @@ void Main::SetBusyControlsEnabled(bool enabled) {
     dell_all->setEnabled(enabled);
     closebtm->setEnabled(enabled);
     Save_playlist->setEnabled(enabled);
+}
+
+void Main::ShowWindow() {
+    const bool wasHidden = !isVisible();
+    show();
+    if (!wasHidden)
+        return;
+    // Showing a window marks all of it to be drawn, and each widget shown with it posts a
+    // request to draw itself once more: when the window system's first expose came before
+    // those requests, the whole window was drawn twice. The window's own mark covers them.
+    QCoreApplication::removePostedEvents(this, QEvent::UpdateLater);
+    const QList<QWidget*> widgets = findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        if (widget->window() == this)
+            QCoreApplication::removePostedEvents(widget, QEvent::UpdateLater);
+    }
 }
 
 void Main::SetTimerEnabled(bool enabled) {

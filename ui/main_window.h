@@ -67,7 +67,7 @@ class Main : public QMainWindow, public MainHost {
     PlaylistModel& List() override;
     void SetBusyControlsEnabled(bool enabled) override;
     void SetTimerEnabled(bool enabled) override;
-    void ShowWindow() override { show(); }
+    void ShowWindow() override;
     void Later(std::function<void()> call) override;
     ProgressView& Progress() override { return *progress_; }
 

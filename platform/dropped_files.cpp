@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 
@@ -46,7 +47,7 @@ constexpr bool plainPathCharacter(unsigned char c) {
            c == '/';
 }
 
-int hexDigit(char c) {
+constexpr int hexDigit(unsigned char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -54,6 +55,37 @@ int hexDigit(char c) {
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+// Each byte's class, looked up once a byte: the comparisons above, made for every byte of a
+// large drop, were a third of its decoding.
+constexpr signed char kOtherByte = -2;
+constexpr signed char kPlainByte = -1; // a hex digit's class is its value
+struct ByteClasses {
+    signed char plain[256];
+    signed char hex[256];
+    constexpr ByteClasses() : plain(), hex() {
+        for (int c = 0; c < 256; ++c) {
+            plain[c] = plainPathCharacter(static_cast<unsigned char>(c)) ? kPlainByte : kOtherByte;
+            hex[c] = static_cast<signed char>(hexDigit(static_cast<unsigned char>(c)));
+        }
+    }
+};
+constexpr ByteClasses kByteClasses;
+
+// The number of LF bytes, found a line at a time.
+qsizetype lineFeeds(QByteArrayView text) {
+    qsizetype count = 0;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at != end) {
+        const void* found = std::memchr(at, '\n', size_t(end - at));
+        if (!found)
+            break;
+        ++count;
+        at = static_cast<const char*>(found) + 1;
+    }
+    return count;
 }
 
 // The local file of a line "file:///..." whose path holds only plain characters and percent
@@ -70,14 +102,15 @@ bool plainLocalFileOfLine(QByteArrayView line, QByteArray& buffer, DroppedFile& 
     char* out = buffer.data();
     for (; in != end; ++in) {
         const char c = *in;
-        if (c == '%') {
+        if (kByteClasses.plain[static_cast<unsigned char>(c)] == kPlainByte) {
+            *out++ = c;
+        } else if (c == '%') {
             int high, low;
-            if (end - in < 3 || (high = hexDigit(in[1])) < 0 || (low = hexDigit(in[2])) < 0)
+            if (end - in < 3 || (high = kByteClasses.hex[static_cast<unsigned char>(in[1])]) < 0 ||
+                (low = kByteClasses.hex[static_cast<unsigned char>(in[2])]) < 0)
                 return false;
             *out++ = char(high * 16 + low);
             in += 2;
-        } else if (plainPathCharacter(static_cast<unsigned char>(c))) {
-            *out++ = c;
         } else {
             return false;
         }
@@ -96,7 +129,7 @@ DroppedFiles localFilesOfUriList(const QByteArray& text) {
     if (rest.endsWith('\0'))
         rest.chop(1);
     DroppedFiles files;
-    files.reserve(std::count(rest.begin(), rest.end(), '\n') + 1);
+    files.reserve(lineFeeds(rest) + 1);
     QByteArray buffer;
     DroppedFile file;
     while (!rest.isEmpty()) {

@@ -95,7 +95,7 @@ def check_metainfo(path, version):
 
 
 def exec_arguments(exec_value):
-    """The arguments of a desktop entry's Exec value, as the desktop entry specification reads
+    """The arguments of a desktop entry's Exec value, split as a desktop's launcher splits
     them: double-quoted arguments with \\", \\`, \\$ and \\\\ escaped inside; %% is a percent sign."""
     arguments, current, quoted, i, started = [], "", False, 0, False
     while i < len(exec_value):

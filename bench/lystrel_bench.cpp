@@ -17,6 +17,8 @@
 #include "ui/startup.h"
 #include "ui/windows/progress_window.h"
 
+#include "support/platform_drop_data.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -130,33 +132,6 @@ void postClick(QPushButton* button) {
     QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
                                                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
 }
-
-// A drop's data as the platform hands it from another program (a file manager): the text of
-// its uri-list, fetched when the drop handler asks for it and turned into URLs by QMimeData's own
-// conversion only when another type than the text is asked for, as Qt's drop data of another
-// process does. So whatever decoding the program chooses is inside the measured time.
-class PlatformDropData : public QMimeData {
-  public:
-    explicit PlatformDropData(QByteArray uriList) : uriList_(std::move(uriList)) {}
-    QStringList formats() const override { return {QStringLiteral("text/uri-list")}; }
-    bool hasFormat(const QString& format) const override { return format == QLatin1String("text/uri-list"); }
-
-  protected:
-    QVariant retrieveData(const QString& format, QMetaType type) const override {
-        if (format != QLatin1String("text/uri-list"))
-            return {};
-        if (type.id() == QMetaType::QByteArray)
-            return uriList_;
-        auto* self = const_cast<PlatformDropData*>(this);
-        self->setData(format, uriList_);
-        QVariant converted = QMimeData::retrieveData(format, type);
-        self->clear();
-        return converted;
-    }
-
-  private:
-    QByteArray uriList_;
-};
 
 // What the main window has put on screen: paints of List1's viewport and of the count label
 // Label2, the main window hidden and shown, the end of a drop's processing (the list enabled again

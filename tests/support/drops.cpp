@@ -8,18 +8,6 @@
 #include <QDropEvent>
 #include <QMimeData>
 
-QVariant PlatformDropData::retrieveData(const QString& format, QMetaType type) const {
-    if (format != QLatin1String("text/uri-list"))
-        return {};
-    if (type.id() == QMetaType::QByteArray)
-        return uriList_;
-    auto* self = const_cast<PlatformDropData*>(this);
-    self->setData(format, uriList_);
-    QVariant converted = QMimeData::retrieveData(format, type);
-    self->clear();
-    return converted;
-}
-
 DropOutcome sendDrop(QWidget* target, const QMimeData& mime, Qt::DropActions actions,
                      Qt::DropAction proposed) {
     const QPoint at = target->rect().center();

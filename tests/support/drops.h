@@ -9,24 +9,10 @@
 #include <QUrl>
 #include <Qt>
 
+#include "support/platform_drop_data.h"
+
 class ListBox;
 class QWidget;
-
-// A drop's data as the platform hands it from another program: the text of its uri-list, which
-// QMimeData's own conversion turns into URLs only when another type is asked for (as Qt's drop
-// data of another process does).
-class PlatformDropData : public QMimeData {
-  public:
-    explicit PlatformDropData(QByteArray uriList) : uriList_(std::move(uriList)) {}
-    QStringList formats() const override { return {QStringLiteral("text/uri-list")}; }
-    bool hasFormat(const QString& format) const override { return format == QLatin1String("text/uri-list"); }
-
-  protected:
-    QVariant retrieveData(const QString& format, QMetaType type) const override;
-
-  private:
-    QByteArray uriList_;
-};
 
 struct DropOutcome {
     bool accepted = false;

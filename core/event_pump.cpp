@@ -4,7 +4,6 @@
 #include "platform/events.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 namespace {
 
@@ -22,15 +21,11 @@ BeforeFullPump::~BeforeFullPump() {
 }
 
 void PumpEvents() {
-    static QElapsedTimer sinceFullPump;
+    // The clock is read by the paced pump only at every kClockCheckCalls-th call.
     static unsigned calls = 0;
-    const bool clockDue = calls++ % kClockCheckCalls == 0;
-    if (clockDue && (!sinceFullPump.isValid() || sinceFullPump.nsecsElapsed() >= kFullPumpIntervalNs)) {
-        if (g_beforeFullPump && g_beforeFullPump->work_)
-            g_beforeFullPump->work_();
-        platform::DoEvents();
-        sinceFullPump.start();
+    if (calls++ % kClockCheckCalls != 0) {
+        QCoreApplication::sendPostedEvents();
         return;
     }
-    QCoreApplication::sendPostedEvents();
+    platform::DoEventsPaced(g_beforeFullPump ? &g_beforeFullPump->work_ : nullptr);
 }

@@ -8,13 +8,13 @@
 
 // Handles the events waiting at this point of a loop. Posted events (queued calls, posted input,
 // repaint requests) are handled at every call, each to its end. The window system and the timers
-// are polled at most once per kFullPumpIntervalNs, and the clock that says so is read only at
+// are polled at most once per platform::kWindowSystemIntervalNs (platform::DoEventsPaced, which
+// the display tick uses too), and the clock that says so is read only at
 // every kClockCheckCalls-th call: one poll costs about a microsecond, reading the clock a tenth
 // of that, and these loops pump up to half a million times per drop, so either alone would
 // outweigh the work; a click on 中止 is then handled within about a millisecond.
 void PumpEvents();
 
-constexpr qint64 kFullPumpIntervalNs = 1000000;
 constexpr unsigned kClockCheckCalls = 32;
 
 // While one lives, its work runs before every full pump of PumpEvents: the window system and

@@ -5,17 +5,15 @@
 
 namespace platform {
 
-namespace {
-constexpr qint64 kWindowSystemIntervalNs = 1000000;
-} // namespace
-
 void DoEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void DoEventsPaced() {
+void DoEventsPaced(const std::function<void()>* beforeWindowSystem) {
     static QElapsedTimer sinceWindowSystem;
     if (!sinceWindowSystem.isValid() || sinceWindowSystem.nsecsElapsed() >= kWindowSystemIntervalNs) {
+        if (beforeWindowSystem && *beforeWindowSystem)
+            (*beforeWindowSystem)();
         DoEvents();
         sinceWindowSystem.start(); // after the handlers: a long one is followed by a cheap pump
         return;

@@ -264,6 +264,16 @@ class Bench {
         watch_ = std::make_unique<ScreenWatch>(main_);
         if (!settleOnScreen())
             fail(QStringLiteral("setup"), 0, QStringLiteral("the empty window never showed its count"));
+        // The display tick runs from the first drop on; before it the count label is never
+        // updated. One drop of a name the list does not take, as a user's first drop, so that
+        // every scenario (each one alone under --only too) meets the program as it runs.
+        {
+            QElapsedTimer unused;
+            watch_->begin(true);
+            dropWork(unlistedUriList_)(unused);
+            if (!runUntil([&] { return watch_->onScreen(QStringLiteral("0"), false); }))
+                fail(QStringLiteral("setup"), 0, QStringLiteral("the first drop never ended"));
+        }
 
         floorRep(); // warm-up: file cache, decoder tables
         floorPeakMb_ = rssPeak();

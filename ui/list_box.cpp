@@ -25,42 +25,48 @@ constexpr size_t kWidthCandidates = 8;
 // The width of a text as the sum of its characters' advances, each measured once per font.
 // Shaping (kerning, ligatures) moves it by a few pixels at most; the widest candidates are
 // measured exactly afterwards. Runs of characters measured before are added four at a time in
-// four sums, so that the additions do not wait for each other; the first character not measured
-// yet (or a surrogate pair) is measured one at a time.
+// four sums, so that the additions do not wait for each other; the sums live only within a
+// run, so that they stay in registers (kept across the measuring calls below, they were held
+// in memory, and each addition waited for the store of the one before). The first character
+// not measured yet (or a surrogate pair) is measured one at a time.
 qreal estimatedWidth(QStringView text, const QFontMetricsF& metrics, std::vector<float>& advances) {
-    const float* const table = advances.data();
-    float sums[4] = {0, 0, 0, 0};
     const char16_t* units = text.utf16();
     const qsizetype n = text.size();
     qsizetype i = 0;
+    qreal width = 0;
     while (i < n) {
-        for (; i + 4 <= n; i += 4) {
-            const float a0 = table[units[i]], a1 = table[units[i + 1]];
-            const float a2 = table[units[i + 2]], a3 = table[units[i + 3]];
-            if ((a0 < 0) | (a1 < 0) | (a2 < 0) | (a3 < 0))
-                break;
-            sums[0] += a0;
-            sums[1] += a1;
-            sums[2] += a2;
-            sums[3] += a3;
+        {
+            const float* const table = advances.data();
+            float sum0 = 0, sum1 = 0, sum2 = 0, sum3 = 0;
+            for (; i + 4 <= n; i += 4) {
+                const float a0 = table[units[i]], a1 = table[units[i + 1]];
+                const float a2 = table[units[i + 2]], a3 = table[units[i + 3]];
+                if ((a0 < 0) | (a1 < 0) | (a2 < 0) | (a3 < 0))
+                    break;
+                sum0 += a0;
+                sum1 += a1;
+                sum2 += a2;
+                sum3 += a3;
+            }
+            width += (sum0 + sum1) + (sum2 + sum3);
         }
         // Up to four characters one at a time, measuring those not measured yet.
         const qsizetype stop = std::min(n, i + 4);
         for (; i < stop; ++i) {
             const char16_t unit = units[i];
-            float advance = table[unit];
+            float advance = advances[unit];
             if (advance < 0) {
                 if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
-                    sums[0] += float(metrics.horizontalAdvance(text.mid(i, 2).toString()));
+                    width += metrics.horizontalAdvance(text.mid(i, 2).toString());
                     ++i;
                     continue;
                 }
                 advance = advances[unit] = float(metrics.horizontalAdvance(QChar(unit)));
             }
-            sums[0] += advance;
+            width += advance;
         }
     }
-    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    return width;
 }
 
 // Every row as wide as the widest entry: with uniform item sizes the view asks for the size of

@@ -16,6 +16,9 @@ class PlaylistModel : public QAbstractListModel {
     // The rows the views have been told of: every entry, but for those appended while rows are
     // deferred and not announced yet.
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    // The index of a row the views were told of, as QAbstractListModel makes it, without its
+    // two virtual calls: a view laying out a full list asks for two indexes per row.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;

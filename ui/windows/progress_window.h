@@ -29,6 +29,11 @@ class ProgressBarControl final : public QProgressBar {
     float value_ = 0.0f;
     float max_ = 100.0f;
     int shownPixel_ = 0;
+    // The steps that fall on shownPixel_ for this width and maximum (none while From > To).
+    int samePixelFrom_ = 1;
+    int samePixelTo_ = 0;
+    int samePixelWidth_ = 0;
+    int samePixelMax_ = 0;
 };
 
 class Form3 final : public QWidget {

@@ -215,10 +215,6 @@ void Main::ShowWindow() {
         if (widget->window() == this)
             QCoreApplication::removePostedEvents(widget, QEvent::UpdateLater);
     }
-    // The list laid out its rows as it was shown, and its scroll bars' new ranges queued a
-    // call that places the scroll bars again. Run now, before the first drawing, instead of
-    // after it: the frame and both scroll bars would be drawn a second time (about 1 ms).
-    QCoreApplication::sendPostedEvents(List1, QEvent::MetaCall);
 }
 
 void Main::SetTimerEnabled(bool enabled) {

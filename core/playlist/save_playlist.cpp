@@ -61,23 +61,17 @@ bool WritePlaylistFile(platform::FileChannel& channel, const PlaylistModel& list
     // format encodes each character on its own and a line end as CR LF, so a run's bytes are
     // its lines' bytes one after another, made with one conversion and one write instead of an
     // allocation, a conversion and a copy for every line.
-    const auto write = [&](const QString& run) {
-        if (channel.Write(m3u::EncodeLine(run)))
+    const auto write = [&](const QString& text) {
+        if (channel.Write(m3u::EncodeLine(text)))
             return true;
         fail(failure, path, reasonFor(channel), channel.ErrorString());
         channel.Abandon(); // the old file stays as it was
         return false;
     };
-    // The count is read once before the first line.
-    const int count = list.ListCount();
+    // The entries first..end-1 joined by CR LF, in `run`, whose room is kept from run to run.
     QString run;
-    for (int first = 0; first < count;) {
-        // The next run: its first entry, whatever its length, and as many more as fit.
-        qsizetype length = list.at(first).size();
-        int end = first + 1;
-        while (end < count && length + 2 + list.at(end).size() <= kRunLength)
-            length += 2 + list.at(end++).size();
-        run.resize(length); // a shorter run keeps the room of a longer one
+    const auto join = [&](int first, int end, qsizetype length) -> const QString& {
+        run.resize(length);
         QChar* out = run.data();
         for (int i = first; i < end; ++i) {
             if (i > first) {
@@ -88,7 +82,18 @@ bool WritePlaylistFile(platform::FileChannel& channel, const PlaylistModel& list
             std::memcpy(static_cast<void*>(out), entry.constData(), size_t(entry.size()) * sizeof(QChar));
             out += entry.size();
         }
-        if (!write(run))
+        return run;
+    };
+    // The count is read once before the first line.
+    const int count = list.ListCount();
+    for (int first = 0; first < count;) {
+        // The next run: its first entry, whatever its length, and as many more as fit.
+        qsizetype length = list.at(first).size();
+        int end = first + 1;
+        while (end < count && length + 2 + list.at(end).size() <= kRunLength)
+            length += 2 + list.at(end++).size();
+        // A run of one entry, perhaps a very long one, is encoded without a copy.
+        if (!write(end == first + 1 ? list.at(first) : join(first, end, length)))
             return false;
         first = end;
     }

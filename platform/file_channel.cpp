@@ -308,20 +308,29 @@ struct FileChannel::Output {
                 ::fchown(fd, old->st_uid, old->st_gid) != 0 && ::fchown(fd, uid_t(-1), old->st_gid) != 0) {
             }
         }
-        buffer.reserve(kBufferSize);
         return true;
     }
 
+    // Small pieces are gathered into one write; a piece as large as the buffer goes out as it
+    // is, without a copy (the save hands over its lines in large pieces).
     bool Write(const QByteArray& bytes, int& error) {
-        buffer += bytes;
+        if (bytes.size() >= kBufferSize)
+            return Flush(error) && Send(bytes.constData(), bytes.size(), error);
+        buffer += bytes; // into an empty buffer, shared instead of copied
         return buffer.size() < kBufferSize || Flush(error);
     }
 
     bool Flush(int& error) {
-        if (!writeAll(fd, buffer.constData(), buffer.size(), error))
+        if (!Send(buffer.constData(), buffer.size(), error))
             return false;
-        written += buffer.size();
         buffer.clear();
+        return true;
+    }
+
+    bool Send(const char* data, qsizetype size, int& error) {
+        if (!writeAll(fd, data, size, error))
+            return false;
+        written += size;
         return true;
     }
 

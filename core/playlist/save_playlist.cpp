@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace {
 
 // What the user is told of a failed open, write or commit: the reason the system gave.
@@ -35,6 +37,10 @@ QString reasonFor(const platform::FileChannel& channel) {
     return texts::kWriteReasonOther;
 }
 
+// The length of text encoded and written at once: a few large writes, and a buffer of this size
+// (and its bytes) instead of the whole list's.
+constexpr qsizetype kRunLength = 128 * 1024;
+
 bool fail(WriteFailure& failure, const QString& path, const QString& reason, const QString& detail) {
     failure.path = path;
     failure.reason = reason;
@@ -51,14 +57,45 @@ bool WritePlaylistFile(platform::FileChannel& channel, const PlaylistModel& list
     if (!channel.OpenForOutput(path, links))
         return fail(failure, path, reasonFor(channel), channel.ErrorString());
 
+    // The lines go out in runs: the entries of a run joined by CR LF and encoded at once. The
+    // format encodes each character on its own and a line end as CR LF, so a run's bytes are
+    // its lines' bytes one after another, made with one conversion and one write instead of an
+    // allocation, a conversion and a copy for every line.
+    const auto write = [&](const QString& text) {
+        if (channel.Write(m3u::EncodeLine(text)))
+            return true;
+        fail(failure, path, reasonFor(channel), channel.ErrorString());
+        channel.Abandon(); // the old file stays as it was
+        return false;
+    };
+    // The entries first..end-1 joined by CR LF, in `run`, whose room is kept from run to run.
+    QString run;
+    const auto join = [&](int first, int end, qsizetype length) -> const QString& {
+        run.resize(length);
+        QChar* out = run.data();
+        for (int i = first; i < end; ++i) {
+            if (i > first) {
+                *out++ = u'\r';
+                *out++ = u'\n';
+            }
+            const QString& entry = list.at(i);
+            std::memcpy(static_cast<void*>(out), entry.constData(), size_t(entry.size()) * sizeof(QChar));
+            out += entry.size();
+        }
+        return run;
+    };
     // The count is read once before the first line.
     const int count = list.ListCount();
-    for (int i = 0; i < count; ++i) {
-        if (!channel.Write(m3u::EncodeLine(list.List(i)))) {
-            fail(failure, path, reasonFor(channel), channel.ErrorString());
-            channel.Abandon(); // the old file stays as it was
+    for (int first = 0; first < count;) {
+        // The next run: its first entry, whatever its length, and as many more as fit.
+        qsizetype length = list.at(first).size();
+        int end = first + 1;
+        while (end < count && length + 2 + list.at(end).size() <= kRunLength)
+            length += 2 + list.at(end++).size();
+        // A run of one entry, perhaps a very long one, is encoded without a copy.
+        if (!write(end == first + 1 ? list.at(first) : join(first, end, length)))
             return false;
-        }
+        first = end;
     }
     if (!channel.Close())
         return fail(failure, path, reasonFor(channel), channel.ErrorString());

@@ -1,5 +1,6 @@
 // SavePlaylist through the 保存 button: the dialog's set-up, the extension rule, the bytes written,
 // the flags, the question before an extended name is replaced, and saves that cannot be written.
+#include "core/list/playlist_model.h"
 #include "core/playlist/m3u_format.h"
 #include "core/playlist/save_playlist.h"
 #include "core/shared.h"
@@ -150,6 +151,45 @@ class TestSavePlaylist : public MainWindowTest {
             "\xEF\xBD\xB6\xEF\xBE\x80\xEF\xBD\xB6\xEF\xBE\x85.wav \r\n"
             "#not a comment when written\r\n";
         QCOMPARE(testfiles::ReadAll(at(QStringLiteral("日本語のリスト.m3u"))), expected);
+    }
+
+    // The file holds each entry's line as the format encodes it, one after another, however the
+    // writer groups the lines: empty entries, a lone half of a surrogate pair at either end of a
+    // line (replaced on its own, never paired with its neighbour across the line end), and lists
+    // of several hundred thousand characters, with entries longer than that.
+    void bytesAreEveryLineAsEncoded_data() {
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("empty entries")
+            << QStringList{QString(), QString(), QStringLiteral("a.mp3"), QString()};
+        QTest::newRow("halves of surrogate pairs at the line ends")
+            << QStringList{QStringLiteral("a") + QChar(0xD83D), QChar(0xDE00) + QStringLiteral("b"),
+                           QString(QChar(0xD83D)), QString(QChar(0xDE00))};
+        QStringList many;
+        for (int i = 0; i < 30000; ++i)
+            many << QStringLiteral("/music/曲 %1.mp3").arg(i);
+        QTest::newRow("many entries") << many;
+        QStringList longOnes = many.mid(0, 9000);
+        longOnes.prepend(QString(200000, QLatin1Char('a')));
+        longOnes.insert(4000, QString(300000, QChar(0x66F2)));
+        longOnes.append(QString(140000, QLatin1Char('z')));
+        QTest::newRow("entries of hundreds of thousands of characters") << longOnes;
+    }
+    void bytesAreEveryLineAsEncoded() {
+        QFETCH(QStringList, entries);
+        PlaylistModel list;
+        QByteArray expected;
+        for (const QString& entry : entries) {
+            list.append(entry);
+            expected += m3u::EncodeLine(entry);
+        }
+        const QString path = at(QStringLiteral("lines.m3u"));
+        QVERIFY(testfiles::WriteAll(path, kOldBytes));
+        platform::FileChannel channel;
+        WriteFailure failure;
+        QVERIFY(WritePlaylistFile(channel, list, path, failure));
+        const QByteArray written = testfiles::ReadAll(path);
+        QCOMPARE(written.size(), expected.size());
+        QVERIFY(written == expected);
     }
 
     void endsAfterASuccessfulSaveOnlyWhenAsked_data() {

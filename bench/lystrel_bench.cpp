@@ -50,6 +50,10 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -122,6 +126,20 @@ void writeFile(const QString& path, const QByteArray& bytes) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         std::exit(2);
     }
+}
+
+// Waits until the file's bytes are on the disk.
+void syncToDisk(const QString& path) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        std::fprintf(stderr, "cannot sync %s\n", qPrintable(path));
+        std::exit(2);
+    }
+    ::close(fd);
+#else
+    Q_UNUSED(path);
+#endif
 }
 
 void postClick(QPushButton* button) {
@@ -504,6 +522,7 @@ class Bench {
         }
         savePath_ = dir_.filePath(QStringLiteral("saved.m3u"));
         writeFile(savePath_, QByteArray(savedBytes_.size(), 'x'));
+        syncToDisk(savePath_); // a user's old playlist has long been on the disk
         desktop_.saveName = savePath_;
         ListModified = kTrue;
     }

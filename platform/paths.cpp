@@ -17,8 +17,8 @@ bool IsFolderSeparator(QChar c) {
 bool IsAbsoluteEntry(QStringView entry) {
     if (entry.size() >= 3 && entry.at(1) == QLatin1Char(':') && entry.at(2) == QLatin1Char('\\'))
         return true;
-    if (entry.startsWith(QLatin1String("\\\\")))
-        return true;
+    if (entry.size() >= 2 && entry.at(0) == QLatin1Char('\\') && entry.at(1) == QLatin1Char('\\'))
+        return true; // two backslashes, compared here rather than by a call for every line read
 #ifndef Q_OS_WIN
     if (entry.startsWith(QLatin1Char('/')))
         return true;

@@ -9,6 +9,7 @@ int main(int argc, char* argv[]) {
         return 1;
     QApplication app(argc, argv);
     InstallApplicationDefaults(app);
+    const BackgroundStartup background;
     Main window;
     window.Form_Load();
     return app.exec();

@@ -93,6 +93,19 @@ SingleInstance::SingleInstance() : lock_(std::make_unique<QLockFile>(lockFilePat
 SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::tryAcquire() {
+    if (pending_.valid())
+        return pending_.get();
+    return acquire(ownExecutableName());
+}
+
+void SingleInstance::beginAcquire() {
+    if (pending_.valid() || lock_->isLocked())
+        return;
+    // The own name is taken here, on the thread that owns the application object.
+    pending_ = std::async(std::launch::async, [this, own = ownExecutableName()] { return acquire(own); });
+}
+
+bool SingleInstance::acquire(const QString& ownName) {
     if (lock_->isLocked())
         return true;
     if (lock_->tryLock(0))
@@ -107,7 +120,7 @@ bool SingleInstance::tryAcquire() {
         // The folder is this user's on this machine, so the holder ran here whatever host name
         // it wrote (Qt trusts a host name only when the machine id matches, and minimal systems
         // have none): the lock is stale when that process no longer runs or is not Lystrel.
-        if (holderRuns(pid))
+        if (holderRuns(pid, ownName))
             return false;
         return lock_->removeStaleLockFile() && lock_->tryLock(0);
     }
@@ -121,7 +134,11 @@ bool SingleInstance::tryAcquire() {
     return lock_->removeStaleLockFile() && lock_->tryLock(0);
 }
 
-bool SingleInstance::holderRuns(qint64 pid) {
+QString SingleInstance::ownExecutableName() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
+bool SingleInstance::holderRuns(qint64 pid, const QString& ownName) {
     if (pid <= 0)
         return false;
 #ifdef Q_OS_UNIX
@@ -135,9 +152,9 @@ bool SingleInstance::holderRuns(qint64 pid) {
         return true; // cannot tell (another user's process): count it as running
     QString name = QFileInfo(exe).fileName();
     name.remove(QStringLiteral(" (deleted)")); // an executable replaced while it runs
-    const QString own = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    return name == own || name == QStringLiteral("lystrel");
+    return name == ownName || name == QStringLiteral("lystrel");
 #else
+    Q_UNUSED(ownName);
     return true;
 #endif
 }
@@ -188,6 +205,11 @@ QString SingleInstance::lockFolder() {
 
 QString SingleInstance::lockFilePath() {
     return QDir(lockFolder()).filePath(QStringLiteral("Lystrel.lock"));
+}
+
+SingleInstance& ProgramInstance() {
+    static SingleInstance instance;
+    return instance;
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <future>
 #include <memory>
 
 class QLockFile;
@@ -50,14 +51,25 @@ class SingleInstance {
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     bool tryAcquire();
+    // Starts the attempt of tryAcquire() on another thread and returns at once; the next
+    // tryAcquire() waits for that attempt and gives its answer. Writing the lock file waits on
+    // the disk, which the caller can spend on other work meanwhile. Called with the application
+    // object built, at most once before that tryAcquire().
+    void beginAcquire();
     static QString lockFilePath();
     static QString lockFolder();
 
   private:
-    static bool holderRuns(qint64 pid);
+    bool acquire(const QString& ownName);
+    static bool holderRuns(qint64 pid, const QString& ownName);
+    static QString ownExecutableName();
 
   private:
     std::unique_ptr<QLockFile> lock_;
+    std::future<bool> pending_;
 };
+
+// The program's own instance lock, held until the process ends.
+SingleInstance& ProgramInstance();
 
 } // namespace platform

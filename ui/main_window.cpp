@@ -10,6 +10,7 @@
 #include "resources/texts.h"
 #include "ui/list_box.h"
 #include "ui/show_front.h"
+#include "ui/startup.h"
 #include "ui/title_strip.h"
 #include "ui/window_layout.h"
 #include "ui/windows/progress_window.h"
@@ -48,7 +49,7 @@ QPushButton* makeButton(QWidget* parent, const QString& caption, const Place& at
 
 Main::Main(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(texts::kAppTitle);
-    setWindowIcon(QIcon(QLatin1String(program::kIconPath)));
+    setWindowIcon(ProgramIcon());
     // Fixed single border: a minimise button, no maximise button, not resizable.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -142,8 +143,7 @@ void Main::Form_Load() {
     const float left = float(platform::ScreenWidthTwips() / 3.2);
     platform::PlaceWindowTwips(this, left, top);
 
-    static platform::SingleInstance instance;
-    if (!instance.tryAcquire()) {
+    if (!platform::ProgramInstance().tryAcquire()) {
         platform::EndProgram();
         return;
     }

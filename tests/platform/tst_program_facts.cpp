@@ -68,6 +68,26 @@ class TestProgramFacts : public QObject {
     }
 
 #ifdef Q_OS_UNIX
+    // Started on another thread, the attempt gives the same answers: refused while a running
+    // holder has the lock (recognised by its executable's name), taken and held once it ended.
+    void lockTakenOnAnotherThread() {
+        LockHolderProcess holder;
+        QVERIFY(holder.start());
+        {
+            platform::SingleInstance whileRunning;
+            whileRunning.beginAcquire();
+            QVERIFY(!whileRunning.tryAcquire());
+        }
+        holder.kill();
+        platform::SingleInstance next;
+        next.beginAcquire();
+        QVERIFY(next.tryAcquire());
+        QVERIFY(next.tryAcquire());
+        platform::SingleInstance another;
+        another.beginAcquire();
+        QVERIFY(!another.tryAcquire());
+    }
+
     // A holder that is killed leaves its lock file behind; the next start runs all the same.
     void lockLeftByKilledProcess() {
         LockHolderProcess holder;

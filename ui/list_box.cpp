@@ -25,13 +25,18 @@ namespace {
 // How many of the widest estimates are measured exactly.
 constexpr size_t kWidthCandidates = 8;
 
+// The characters below this are measured when the table of advances is made, so that a run of
+// them is summed without looking for characters not measured yet.
+constexpr char16_t kMeasuredFirst = 0x80;
+
 // The width of a text as the sum of its characters' advances, each measured once per font.
 // Shaping (kerning, ligatures) moves it by a few pixels at most; the widest candidates are
-// measured exactly afterwards. Runs of characters measured before are added four at a time in
-// four sums, so that the additions do not wait for each other; the sums live only within a
-// run, so that they stay in registers (kept across the measuring calls below, they were held
-// in memory, and each addition waited for the store of the one before). The first character
-// not measured yet (or a surrogate pair) is measured one at a time.
+// measured exactly afterwards. Runs of eight ASCII characters (most of a path) are summed
+// straight from the table; other runs of characters measured before are added four at a time.
+// The sums are kept in four registers so that the additions do not wait for each other, and
+// live only within a run (kept across the measuring calls below, they were held in memory, and
+// each addition waited for the store of the one before). The first character not measured yet
+// (or a surrogate pair) is measured one at a time.
 qreal estimatedWidth(QStringView text, const QFontMetricsF& metrics, std::vector<float>& advances) {
     const char16_t* units = text.utf16();
     const qsizetype n = text.size();
@@ -41,6 +46,19 @@ qreal estimatedWidth(QStringView text, const QFontMetricsF& metrics, std::vector
         {
             const float* const table = advances.data();
             float sum0 = 0, sum1 = 0, sum2 = 0, sum3 = 0;
+            for (; i + 8 <= n; i += 8) {
+                const char16_t* c = units + i;
+                if ((c[0] | c[1] | c[2] | c[3] | c[4] | c[5] | c[6] | c[7]) >= kMeasuredFirst)
+                    break;
+                sum0 += table[c[0]];
+                sum1 += table[c[1]];
+                sum2 += table[c[2]];
+                sum3 += table[c[3]];
+                sum0 += table[c[4]];
+                sum1 += table[c[5]];
+                sum2 += table[c[6]];
+                sum3 += table[c[7]];
+            }
             for (; i + 4 <= n; i += 4) {
                 const float a0 = table[units[i]], a1 = table[units[i + 1]];
                 const float a2 = table[units[i + 2]], a3 = table[units[i + 3]];
@@ -237,8 +255,11 @@ int ListBox::WidestTextWidth() const {
     }
     const QFontMetricsF metrics(font());
     if (measuredRows_ < n) {
-        if (advances_.empty())
+        if (advances_.empty()) {
             advances_.assign(0x10000, -1.0f);
+            for (char16_t unit = 0; unit < kMeasuredFirst; ++unit)
+                advances_[unit] = float(metrics.horizontalAdvance(QChar(unit)));
+        }
         const qreal ellipsis = metrics.horizontalAdvance(QChar(0x2026));
         for (int row = measuredRows_; row < n; ++row) {
             const QString& entry = model_.at(row);

@@ -57,8 +57,8 @@ class TestListBox : public QObject {
         QTest::newRow("right-to-left") << QStringLiteral("/music/שלום עולם.mp3") << focus << true;
         QTest::newRow("surrogate pair") << QStringLiteral("/music/\U0001F3B5.mp3") << 0 << true;
         // Drawn by the style itself: a text the layout breaks into lines, and one cut for the view.
-        QTest::newRow("line separator") << (QStringLiteral("/a") + QChar(0x2028) + QStringLiteral("b.mp3"))
-                                        << selected << true;
+        QTest::newRow("line separator")
+            << (QStringLiteral("/a") + QChar(0x2028) + QStringLiteral("b.mp3")) << selected << true;
         QTest::newRow("empty") << QString() << focus << true;
         QTest::newRow("longer than shown")
             << (QStringLiteral("/m/") + QString(int(PlaylistModel::kDisplayLimit) + 10, u'x')) << 0 << true;

@@ -7,6 +7,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace m3u {
 namespace {
 
@@ -60,7 +62,9 @@ bool startsWithSchemeAndSlashes(QStringView line) {
 // a CR, an LF or a NUL): the URL itself still names the file for the player. Nothing for a line
 // that is no file URL of these forms.
 std::optional<QString> entryOfFileUrl(QStringView line) {
-    if (!line.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+    // Most lines are no URL: told by their first character, without the comparison call.
+    if (line.isEmpty() || (line.front() != u'f' && line.front() != u'F') ||
+        !line.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
         return std::nullopt;
     const QStringView rest = line.mid(5);
     QStringView encodedPath;
@@ -185,11 +189,11 @@ std::optional<QString> EntryOfLine(QStringView line, const QString& folder, bool
 #else
     Q_UNUSED(extended);
 #endif
-    // The folder and the line as they are, in one piece of memory.
-    QString joined;
-    joined.reserve(folder.size() + line.size());
-    joined.append(folder);
-    joined.append(line);
+    // The folder and the line as they are, in one piece of memory made at its final size.
+    QString joined(folder.size() + line.size(), Qt::Uninitialized);
+    QChar* out = joined.data();
+    std::copy(folder.cbegin(), folder.cend(), out);
+    std::copy(line.cbegin(), line.cend(), out + folder.size());
     return joined;
 }
 

@@ -23,7 +23,7 @@ class ListBox : public QListView {
     int SelCount() const { return model_.SelCount(); }
     bool Selected(int index) const { return model_.Selected(index); }
     void SetSelected(int index, bool selected) { model_.SetSelected(index, selected); }
-    void AddItem(const QString& entry) { model_.AddItem(entry); }
+    void AddItem(QString entry) { model_.AddItem(std::move(entry)); }
     void RemoveSelected() { model_.RemoveSelected(); }
     void Clear() { model_.Clear(); }
 

@@ -59,15 +59,15 @@ bool PlaylistModel::removeRows(int row, int count, const QModelIndex& parent) {
     return true;
 }
 
-void PlaylistModel::append(const QString& entry) {
+void PlaylistModel::append(QString entry) {
     if (deferRows_) {
-        entries_.push_back(entry);
+        entries_.push_back(std::move(entry));
         return;
     }
     announceRows();
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
-    entries_.push_back(entry);
+    entries_.push_back(std::move(entry));
     shown_ = count();
     endInsertRows();
 }
@@ -175,8 +175,8 @@ void PlaylistModel::SetSelected(int index, bool selected) {
                       selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
-void PlaylistModel::AddItem(const QString& entry) {
-    append(entry);
+void PlaylistModel::AddItem(QString entry) {
+    append(std::move(entry)); // an entry made for the list is moved in, not shared and let go
     if (batch_)
         batchFlags_.push_back(0);
     // The list's focus starts on its first row, which the views must know of for that.

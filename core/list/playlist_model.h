@@ -35,7 +35,7 @@ class PlaylistModel : public QAbstractListModel {
     static QString DisplayText(const QString& entry);
     // The characters of an entry that DisplayText shows before the cut.
     static qsizetype DisplayedLength(const QString& entry);
-    void append(const QString& entry);
+    void append(QString entry);
     // Removes every row whose flag is set, in one pass over the entries; one model reset, since
     // a removal per row (or per run of rows) is quadratic on a full list.
     void removeWhere(const std::vector<char>& remove);
@@ -65,7 +65,7 @@ class PlaylistModel : public QAbstractListModel {
     int SelCount() const;
     bool Selected(int index) const;
     void SetSelected(int index, bool selected);
-    void AddItem(const QString& entry);
+    void AddItem(QString entry);
     // Removes exactly the selected entries; the current entry becomes the one now standing at its
     // old index, or the last entry, or none.
     void RemoveSelected();

@@ -18,8 +18,8 @@ void openOrFail(platform::FileChannel& channel, const QString& path) {
         throw ImportFailure("playlist cannot be opened: " + channel.ErrorString().toStdString());
 }
 
-void appendSelected(PlaylistModel& list, const QString& entry) {
-    list.AddItem(entry);
+void appendSelected(PlaylistModel& list, QString entry) {
+    list.AddItem(std::move(entry));
     list.SetSelected(list.ListCount() - 1, true);
 }
 
@@ -79,10 +79,10 @@ bool ImportPlaylist(const QString& path, PlaylistModel& list, ProgressView& prog
         if (first)
             extended = m3u::IsExtendedHeader(line);
         if (!m3u::IsComment(line)) {
-            const std::optional<QString> entry = m3u::EntryOfLine(line, folder, extended);
+            std::optional<QString> entry = m3u::EntryOfLine(line, folder, extended);
             if (entry) { // events pumped once before each entry, so that 中止 is seen
                 PumpEvents();
-                appendSelected(list, *entry);
+                appendSelected(list, std::move(*entry));
             }
             // The label shows the share read before this line; the bar then advances.
             if (lineCount == 0) // the file changed between the passes: no share can be shown

@@ -109,6 +109,24 @@ class TestFileChannel : public QObject {
         // A sequence cut off at the end is an error too (Qt would drop it silently).
         QTest::newRow("UTF-8 cut off at the end")
             << QByteArray("a\r\n\xE3\x81") << QStringList{"a", QStringLiteral("縺")};
+        // The line ends are found a block of them at a time: thousands of lines of every length
+        // from 0 to 18, so that blocks end at every place, between the CR and the LF of a pair
+        // among them, with every kind of line end this build knows.
+#ifdef Q_OS_WIN
+        const QList<QByteArray> ends{"\r\n", "\r", "\r\n"};
+#else
+        const QList<QByteArray> ends{"\r\n", "\n", "\r"};
+#endif
+        for (int kind = 0; kind < 2; ++kind) {
+            QByteArray bytes;
+            QStringList lines;
+            for (int i = 0; i < 3000; ++i) {
+                const QByteArray line = QByteArray(i % 19, 'a' + char(i % 26));
+                bytes += line + (kind == 0 ? ends.at(i % ends.size()) : QByteArray("\r\n"));
+                lines << QString::fromLatin1(line);
+            }
+            QTest::newRow(kind == 0 ? "3000 lines, mixed ends" : "3000 lines, CR LF") << bytes << lines;
+        }
     }
     void lines() {
         QFETCH(QByteArray, bytes);

@@ -18,6 +18,7 @@
 #include "ui/windows/progress_window.h"
 
 #include "support/platform_drop_data.h"
+#include "support/posted_click.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -30,7 +31,6 @@
 #include <QItemSelection>
 #include <QLabel>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QStringDecoder>
@@ -140,15 +140,6 @@ void syncToDisk(const QString& path) {
 #else
     Q_UNUSED(path);
 #endif
-}
-
-void postClick(QPushButton* button) {
-    const QPointF at = QRectF(button->rect()).center();
-    const QPointF global = button->mapToGlobal(at);
-    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
-                                                        Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
-                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
 }
 
 // What the main window has put on screen: paints of List1's viewport and of the count label
@@ -686,7 +677,7 @@ class Bench {
                     auto* form = main_.findChild<Form3*>();
                     if (!form)
                         return;
-                    postClick(form->Canbtm);
+                    PostClick(form->Canbtm);
                     clickedNs = watch_->now();
                     closing = QObject::connect(form, &QObject::destroyed, [&] { closedNs = watch_->now(); });
                 });

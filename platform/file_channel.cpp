@@ -490,6 +490,15 @@ qsizetype FileChannel::lineEnd() const {
     return end;
 }
 
+void FileChannel::passLineEnd(qsizetype end) {
+    // A CR LF pair ends one line; any other marker is one character.
+    const qsizetype size = text_.size();
+    if (end < size && text_.at(end) == u'\r' && end + 1 < size && text_.at(end + 1) == u'\n')
+        pos_ = end + 2;
+    else
+        pos_ = end < size ? end + 1 : end;
+}
+
 bool FileChannel::LineInput(QString& line) {
     QStringView view;
     if (!LineInput(view))
@@ -503,23 +512,14 @@ bool FileChannel::LineInput(QStringView& line) {
         return false;
     const qsizetype end = lineEnd();
     line = QStringView(text_).mid(pos_, end - pos_);
-    const qsizetype size = text_.size();
-    if (end < size && text_.at(end) == u'\r' && end + 1 < size && text_.at(end + 1) == u'\n')
-        pos_ = end + 2;
-    else
-        pos_ = end < size ? end + 1 : end;
+    passLineEnd(end);
     return true;
 }
 
 bool FileChannel::SkipLine() {
     if (mode_ != Mode::Input || pos_ >= text_.size())
         return false;
-    const qsizetype end = lineEnd();
-    const qsizetype size = text_.size();
-    if (end < size && text_.at(end) == u'\r' && end + 1 < size && text_.at(end + 1) == u'\n')
-        pos_ = end + 2;
-    else
-        pos_ = end < size ? end + 1 : end;
+    passLineEnd(lineEnd());
     return true;
 }
 

@@ -91,6 +91,8 @@ class FileChannel {
   private:
     // Where the line that starts at pos_ ends (the index of its end marker, or the end).
     qsizetype lineEnd() const;
+    // Moves pos_ past the line end marker at `end` (the end of the text: no marker).
+    void passLineEnd(qsizetype end);
     void dropKept();
 
     Mode mode_ = Mode::Closed;

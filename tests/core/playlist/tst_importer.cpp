@@ -9,6 +9,7 @@
 #include "resources/texts.h"
 #include "support/drops.h"
 #include "support/fake_desktop.h"
+#include "support/posted_click.h"
 #include "support/recording_host.h"
 #include "support/test_files.h"
 #include "support/test_main.h"
@@ -18,7 +19,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,17 +48,6 @@ QString testData(const QString& name) {
     if (data.isEmpty())
         data = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../data");
     return QDir(data).filePath(name);
-}
-
-// Posts a click on a button, as the window system would deliver it: it is handled at the next
-// pump.
-void postClick(QPushButton* button) {
-    const QPointF at = QRectF(button->rect()).center();
-    const QPointF global = button->mapToGlobal(at);
-    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
-                                                        Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
-                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
 }
 
 // Runs `atPump` at every pump: a posted event that posts itself again when it is handled (an
@@ -327,7 +316,7 @@ class TestImporter : public QObject {
             if (!form || !form->isVisible() || main.isVisible())
                 wrong = QStringLiteral("the progress window is not the one shown");
             else
-                postClick(form->Canbtm);
+                PostClick(form->Canbtm);
             clickedAt = count;
             return false;
         });

@@ -10,6 +10,7 @@
 #include <QItemSelection>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -121,7 +123,7 @@ class EntryDelegate : public QStyledItemDelegate {
             style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
             return;
         }
-        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+        const QRect textRect = textRectOf(opt, style);
         const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect lineRect = textRect.adjusted(textMargin, 0, -textMargin, 0);
         QTextOption textOption;
@@ -172,6 +174,38 @@ class EntryDelegate : public QStyledItemDelegate {
     }
 
   private:
+    // Where the style puts an entry's text in its row. Asking the style lays the whole text out
+    // to find its size, a fifth of the time of drawing a row; but with the text taking the whole
+    // row (the style's "decoration selected" items) and nothing beside the text, the place does
+    // not depend on the text: it is asked once for rows of one size and kept.
+    QRect textRectOf(const QStyleOptionViewItem& opt, const QStyle* style) const {
+        const bool textOnly =
+            opt.showDecorationSelected && (opt.decorationPosition == QStyleOptionViewItem::Left ||
+                                           opt.decorationPosition == QStyleOptionViewItem::Right);
+        if (!textOnly)
+            return style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
+        TextPlace key{style, opt.widget, opt.rect.size(), opt.direction, opt.decorationPosition, {}};
+        if (!textPlace_ || !textPlace_->sameRowsAs(key)) {
+            key.inRow = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget)
+                            .translated(-opt.rect.topLeft());
+            textPlace_ = key;
+        }
+        return textPlace_->inRow.translated(opt.rect.topLeft());
+    }
+    struct TextPlace {
+        const QStyle* style;
+        const QWidget* widget;
+        QSize rowSize;
+        Qt::LayoutDirection direction;
+        QStyleOptionViewItem::Position decorationPosition;
+        QRect inRow; // relative to the row's top left corner
+        bool sameRowsAs(const TextPlace& other) const {
+            return style == other.style && widget == other.widget && rowSize == other.rowSize &&
+                   direction == other.direction && decorationPosition == other.decorationPosition;
+        }
+    };
+    mutable std::optional<TextPlace> textPlace_;
+
     ListBox* list_;
 };
 
@@ -193,12 +227,25 @@ ListBox::ListBox(QWidget* parent) : QListView(parent) {
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] { resetWidths(); });
     connect(&model_, &QAbstractItemModel::rowsRemoved, this, [this] { resetWidths(); });
+    // Any change of the rows may change the widest entry, and so the size of every row.
+    const auto rowsChanged = [this] { rowSize_ = QSize(); };
+    connect(&model_, &QAbstractItemModel::modelReset, this, rowsChanged);
+    connect(&model_, &QAbstractItemModel::layoutChanged, this, rowsChanged);
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, rowsChanged);
+    connect(&model_, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
     // Deleting the selected entries keeps the list scrolled where it was.
     connect(&model_, &QAbstractItemModel::modelAboutToBeReset, this,
             [this] { scrollBeforeReset_ = verticalScrollBar()->value(); });
     connect(&model_, &PlaylistModel::selectedRemoved, this,
             [this] { verticalScrollBar()->setValue(scrollBeforeReset_); });
     // Rows are only ever appended, so the rows measured so far stay as they were.
+    // The scroll area shows or hides its scroll bars in a queued call after each change of their
+    // ranges; the view does it at once where it sets the ranges (updateGeometries). Left queued,
+    // each call came after the list had been drawn and drew both scroll bars again.
+    if (metaObject()->indexOfSlot("_q_showOrHideScrollBars()") >= 0) {
+        for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
+            disconnect(bar, SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
+    }
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     // The scroll bars take drops too: a drop there appends like a drop on the rows.
@@ -349,6 +396,8 @@ bool ListBox::takeDragEvent(QEvent* event) {
 bool ListBox::event(QEvent* event) {
     if (takeDragEvent(event))
         return true;
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        rowSize_ = QSize();
     return QListView::event(event);
 }
 
@@ -381,4 +430,286 @@ void ListBox::mouseDoubleClickEvent(QMouseEvent* event) {
     QListView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
         emit listDoubleClicked();
+}
+
+// ---- The rows' geometry -----------------------------------------------------------------------
+//
+// Contents coordinates: row r spans y = r * h .. r * h + h - 1 for the row height h, and x from 0.
+// The vertical scroll bar counts rows (its value is the first row shown), the horizontal one
+// pixels.
+
+QSize ListBox::rowSize() const {
+    if (!rowSize_.isValid()) {
+        const int n = rows();
+        if (n == 0)
+            return QSize();
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = viewport()->rect();
+        const QModelIndex sample = rowIndex(n - 1);
+        const QAbstractItemDelegate* delegate = itemDelegateForIndex(sample);
+        rowSize_ = delegate ? delegate->sizeHint(option, sample) : QSize();
+    }
+    return rowSize_;
+}
+
+int ListBox::shownRowWidth() const {
+    return qMax(rowSize().width(), viewport()->width());
+}
+
+std::pair<int, int> ListBox::rowsMeeting(const QRect& area) const {
+    const QRect a = area.normalized();
+    const int n = rows();
+    const int h = rowSize().height();
+    // Rows reach to the right without end and from x = 0 to the left: only an area wholly left
+    // of the rows misses them sideways. Below the rows, the line just under the last one still
+    // meets it.
+    if (n == 0 || h <= 0 || a.right() < 0 || a.bottom() < 0 || a.top() > qint64(n) * h)
+        return {0, -1};
+    const int first = qBound(0, a.top() / h, n - 1);
+    const int last = int(qMin<qint64>(n - 1, a.bottom() / h));
+    return {first, last};
+}
+
+QRect ListBox::rowRect(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != &model_ || index.row() >= rows())
+        return QRect();
+    const QSize size = rowSize();
+    return QRect(0, index.row() * size.height(), size.width(), size.height());
+}
+
+QRect ListBox::visualRect(const QModelIndex& index) const {
+    QRect rect = rowRect(index);
+    if (!rect.isValid())
+        return rect;
+    rect.setWidth(shownRowWidth());
+    return rect.translated(-horizontalOffset(), -verticalOffset());
+}
+
+int ListBox::horizontalOffset() const {
+    return horizontalScrollBar()->value();
+}
+
+int ListBox::verticalOffset() const {
+    return verticalScrollBar()->value() * rowSize().height();
+}
+
+QModelIndex ListBox::indexAt(const QPoint& point) const {
+    const auto [first, last] =
+        rowsMeeting(QRect(point.x() + horizontalOffset(), point.y() + verticalOffset(), 1, 1));
+    if (first > last)
+        return QModelIndex();
+    const QModelIndex index = rowIndex(last);
+    return visualRect(index).contains(point) ? index : QModelIndex();
+}
+
+bool ListBox::isIndexHidden(const QModelIndex&) const {
+    return false; // no row is ever hidden
+}
+
+void ListBox::doItemsLayout() {
+    rowSize_ = QSize();
+    QAbstractItemView::doItemsLayout(); // the scroll bars, then the viewport drawn again
+}
+
+void ListBox::updateGeometries() {
+    const int n = rows();
+    QScrollBar* horizontal = horizontalScrollBar();
+    QScrollBar* vertical = verticalScrollBar();
+    if (geometry().isEmpty() || n == 0) {
+        horizontal->setRange(0, 0);
+        vertical->setRange(0, 0);
+    } else {
+        const QSize size = rowSize();
+        const int viewportWidth = viewport()->width();
+        const int viewportHeight = viewport()->height();
+        horizontal->setSingleStep(size.width());
+        horizontal->setPageStep(viewportWidth);
+        horizontal->setRange(0, size.width() - viewportWidth);
+        // A page is the rows shown whole; a list that fits shows all of them and one more step.
+        const int page = qint64(n) * size.height() <= viewportHeight ? n + 1
+                         : size.height() > 0                         ? viewportHeight / size.height()
+                                                                     : 0;
+        vertical->setSingleStep(1);
+        vertical->setPageStep(page);
+        vertical->setRange(0, n - page);
+    }
+    QAbstractItemView::updateGeometries();
+    // The viewport's size follows the scroll bars shown now, not at the next pass of the event
+    // loop: the ranges above are set again for it through the resize.
+    setViewportMargins(viewportMargins());
+}
+
+void ListBox::scrollContentsBy(int dx, int dy) {
+    scrolledSincePress_ = true;
+    viewport()->scroll(isRightToLeft() ? -dx : dx, dy * rowSize().height());
+}
+
+void ListBox::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    if (inTimerEvent_ && scrolledSincePress_)
+        return; // the scroll a press asked for, after the list has scrolled since
+    const QRect rect = visualRect(index);
+    if (!rect.isValid())
+        return;
+    const QRect area = viewport()->rect();
+    if (hint == EnsureVisible && area.contains(rect)) {
+        viewport()->update(rect);
+        return;
+    }
+    if (hint == EnsureVisible) {
+        // A row above the viewport comes to its top, one below to its bottom.
+        if (rect.top() < area.top())
+            hint = PositionAtTop;
+        else if (rect.bottom() > area.bottom())
+            hint = PositionAtBottom;
+        else
+            return;
+    }
+    const int row = index.row();
+    const int h = rect.height();
+    // The rows that fit the viewport whole, ending at this one.
+    const int fitting = h > 0 ? qBound(1, area.height() / h, row + 1) : row + 1;
+    int value = row;
+    if (hint == PositionAtBottom)
+        value = row - fitting + 1;
+    else if (hint == PositionAtCenter)
+        value = row - fitting / 2;
+    verticalScrollBar()->setValue(value);
+}
+
+QModelIndex ListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
+    const int n = rows();
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return n > 0 ? rowIndex(0) : QModelIndex();
+    const int row = current.row();
+    const int h = rowSize().height();
+    const int viewportHeight = viewport()->height();
+    switch (action) {
+    case MoveUp:
+    case MovePrevious:
+        return row > 0 ? rowIndex(row - 1) : current;
+    case MoveDown:
+    case MoveNext:
+        return row + 1 < n ? rowIndex(row + 1) : current;
+    case MoveHome:
+        return rowIndex(0);
+    case MoveEnd:
+        return rowIndex(n - 1);
+    case MovePageUp:
+    case MovePageDown: {
+        if (h <= 0)
+            return rowIndex(0);
+        if (h >= viewportHeight)
+            return moveCursor(action == MovePageUp ? MoveUp : MoveDown, Qt::NoModifier);
+        // To the row a page away whose far edge stays within a viewport's height of this row's
+        // near edge: one row short of a whole page of rows.
+        const int step = viewportHeight / h - 1;
+        return rowIndex(action == MovePageUp ? qMax(0, row - step) : qMin(n - 1, row + step));
+    }
+    default:
+        return current; // a single column: nothing to the left or right
+    }
+}
+
+void ListBox::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
+    QItemSelectionModel* selections = selectionModel();
+    if (!selections)
+        return;
+    const QPoint offset(horizontalOffset(), verticalOffset());
+    QItemSelection selection;
+    if (state() == DragSelectingState || (rect.width() == 1 && rect.height() == 1)) {
+        // Dragged over (or pressed on): the rows the rectangle meets.
+        const auto [first, last] = rowsMeeting(rect.translated(offset));
+        if (first <= last)
+            selection.select(rowIndex(rect.width() == 1 && rect.height() == 1 ? last : first),
+                             rowIndex(last));
+    } else {
+        // From the row at one corner to the row at the other (a click or key with Shift).
+        const auto [top, topLast] = rowsMeeting(QRect(rect.topLeft() + offset, QSize(1, 1)));
+        const auto [bottom, bottomLast] = rowsMeeting(QRect(rect.bottomRight() + offset, QSize(1, 1)));
+        if (top <= topLast && bottom <= bottomLast)
+            selection.select(rowIndex(qMin(topLast, bottomLast)), rowIndex(qMax(topLast, bottomLast)));
+    }
+    selections->select(selection, command);
+}
+
+QRegion ListBox::visualRegionForSelection(const QItemSelection& selection) const {
+    QRegion region;
+    const QRect area = viewport()->rect();
+    for (const QItemSelectionRange& range : selection) {
+        if (!range.isValid() || range.parent().isValid())
+            continue;
+        const QRect rect(visualRect(rowIndex(range.top())).topLeft(),
+                         visualRect(rowIndex(range.bottom())).bottomRight());
+        if (area.intersects(rect))
+            region += rect;
+    }
+    return region;
+}
+
+void ListBox::paintEvent(QPaintEvent* event) {
+    const QAbstractItemDelegate* fallback = itemDelegate();
+    if (!fallback)
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QPainter painter(viewport());
+    const QModelIndex current = currentIndex();
+    const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+    const QStyle::State state = option.state;
+    const bool enabled = state & QStyle::State_Enabled;
+    const bool editing = this->state() == EditingState;
+    const QItemSelectionModel* selections = selectionModel();
+    const auto [first, last] = rowsMeeting(event->rect().translated(horizontalOffset(), verticalOffset()));
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = rowIndex(row);
+        option.rect = visualRect(index);
+        option.state = state;
+        if (selections && selections->isSelected(index))
+            option.state |= QStyle::State_Selected;
+        if (enabled) {
+            if (!(model_.flags(index) & Qt::ItemIsEnabled)) {
+                option.state &= ~QStyle::State_Enabled;
+                option.palette.setCurrentColorGroup(QPalette::Disabled);
+            } else {
+                option.palette.setCurrentColorGroup(QPalette::Normal);
+            }
+        }
+        if (focus && index == current) {
+            option.state |= QStyle::State_HasFocus;
+            if (editing)
+                option.state |= QStyle::State_Editing;
+        }
+        option.state.setFlag(QStyle::State_MouseOver, index == hover_);
+        itemDelegateForIndex(index)->paint(&painter, option, index);
+    }
+}
+
+bool ListBox::viewportEvent(QEvent* event) {
+    // The row under the mouse, followed as the view follows it (it redraws the rows concerned).
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+        hover_ = indexAt(static_cast<QHoverEvent*>(event)->position().toPoint());
+        break;
+    case QEvent::HoverLeave:
+        hover_ = QPersistentModelIndex();
+        break;
+    default:
+        break;
+    }
+    return QListView::viewportEvent(event);
+}
+
+void ListBox::mousePressEvent(QMouseEvent* event) {
+    QListView::mousePressEvent(event);
+    scrolledSincePress_ = false;
+}
+
+void ListBox::timerEvent(QTimerEvent* event) {
+    // The only scroll to an item a timer of the view asks for is the one a press asked for.
+    inTimerEvent_ = true;
+    QListView::timerEvent(event);
+    inTimerEvent_ = false;
 }

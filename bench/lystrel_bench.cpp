@@ -254,6 +254,9 @@ struct Result {
     double ms = 0.0;
     double peakMb = 0.0;
     QString note;
+    // The medians of the floors timed next to this scenario's repetitions (0: none were).
+    double floorMs = 0.0;
+    double floorUriListMs = 0.0;
 };
 
 class Bench {
@@ -288,6 +291,7 @@ class Bench {
         floorPeakMb_ = rssPeak();
         if (wanted(QStringLiteral("memory")))
             measureMemory();
+        floorsFrom_ = floorMs_.size(); // the warm-up's floor belongs to no scenario
         if (wanted(QStringLiteral("import_absolute")))
             timeGui(
                 QStringLiteral("import_absolute"), [&] { emptyList(); }, dropWork(absUriList_), kEntries);
@@ -463,6 +467,15 @@ class Bench {
                  QStringLiteral("the uri-list did not decode into its paths"));
     }
 
+    // A floor repetition always starts from an empty list, as an import does: with a full list
+    // alive, the floor's lines take fresh pages from the system and its time doubles, which would
+    // measure what a scenario's set-up left in memory instead of the machine.
+    void floorRepOnEmptyList() {
+        emptyList();
+        settleOnScreen();
+        floorRep();
+    }
+
     void settle() {
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
@@ -557,7 +570,7 @@ class Bench {
         bool ok = true;
         for (int rep = 0; rep < reps_ && ok; ++rep) {
             const int messagesBefore = desktop_.messages;
-            floorRep();
+            floorRepOnEmptyList();
             setUp();
             if (!settleOnScreen()) {
                 fail(name, rep,
@@ -628,8 +641,14 @@ class Bench {
 
     void add(const QString& name, const std::vector<double>& ms, const QString& note,
              const QString& reference = {}) {
-        results_.push_back(
-            {name, reference.isEmpty() ? QStringLiteral("floor") : reference, median(ms), rssPeak(), note});
+        // The floors timed since the last scenario ended were timed next to this one's repetitions.
+        const auto since = [](const std::vector<double>& all, size_t from) {
+            return median(std::vector<double>(all.begin() + qMin(from, all.size()), all.end()));
+        };
+        results_.push_back({name, reference.isEmpty() ? QStringLiteral("floor") : reference, median(ms),
+                            rssPeak(), note, since(floorMs_, floorsFrom_),
+                            since(floorUriListMs_, floorsFrom_)});
+        floorsFrom_ = floorMs_.size();
     }
 
     // Resident memory that a full list adds to the running program.
@@ -662,10 +681,8 @@ class Bench {
         int entriesAtEnd = 0;
         bool ok = true;
         for (int rep = 0; rep < reps_ && ok; ++rep) {
-            floorRep();
             const int messagesBefore = desktop_.messages;
-            emptyList();
-            settleOnScreen();
+            floorRepOnEmptyList();
             qint64 clickedNs = -1;
             qint64 closedNs = -1;
             QMetaObject::Connection closing;
@@ -719,7 +736,7 @@ class Bench {
         std::vector<double> ms;
         bool ok = true;
         for (int rep = 0; rep < reps_ && ok; ++rep) {
-            floorRep();
+            floorRepOnEmptyList();
             int wrong = 0;
             QElapsedTimer clock;
             clock.start();
@@ -876,14 +893,26 @@ class Bench {
                    .arg(QStringLiteral("ratio"), 8)
                    .arg(QStringLiteral("peak MB"), 8)
                    .arg(QStringLiteral("check"));
+        // A scenario is compared with the floor timed next to its own repetitions, which met the
+        // machine as the scenario did (the speed of this machine's processors changes by up to
+        // twice from one minute to the next); one without floors of its own, with the run's.
         const auto ratio = [&](const Result& r) {
-            const double reference = referenceMs(r.reference);
+            double reference = referenceMs(r.reference);
+            if (r.reference == QLatin1String("floor") && r.floorMs > 0)
+                reference = r.floorMs;
+            else if (r.reference == QLatin1String("floor_urilist") && r.floorUriListMs > 0)
+                reference = r.floorUriListMs;
             return reference > 0 ? r.ms / reference : 0.0;
         };
         for (const Result& r : results_) {
             QString note = r.note;
             if (r.reference != QLatin1String("floor") && r.reference != r.name)
                 note += QStringLiteral(" (ratio over ") + r.reference + QLatin1Char(')');
+            const double ownFloor = r.reference == QLatin1String("floor_urilist") ? r.floorUriListMs
+                                    : r.reference == QLatin1String("floor")       ? r.floorMs
+                                                                                  : 0.0;
+            if (ownFloor > 0 && r.reference != r.name)
+                note += QStringLiteral(", floor next to it %1 ms").arg(ownFloor, 0, 'f', 2);
             out << QStringLiteral("%1 %2 %3 %4  %5\n")
                        .arg(r.name, -18)
                        .arg(r.ms, 10, 'f', 2)
@@ -929,6 +958,7 @@ class Bench {
     QByteArray savedBytes_; // the full list as 保存 writes it
     QByteArray absUriList_, relUriList_, filesUriList_, unlistedUriList_;
     std::vector<double> floorMs_, floorUriListMs_;
+    size_t floorsFrom_ = 0; // the first floor timed for the scenario under way
     std::vector<Result> results_;
     std::vector<std::pair<QString, double>> cpuPercent_;
     std::vector<QString> failures_;

@@ -20,7 +20,8 @@ struct Views {
 
     Views(int rows, const QString& tail, QSize size) {
         for (int i = 0; i < rows; ++i)
-            list->AddItem(QStringLiteral("/music/%1 - title%2.mp3").arg(i).arg(i % 7 == 3 ? tail : QString()));
+            list->AddItem(
+                QStringLiteral("/music/%1 - title%2.mp3").arg(i).arg(i % 7 == 3 ? tail : QString()));
         qt->setModel(list->model());
         qt->setItemDelegate(list->itemDelegate());
         qt->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -32,7 +33,8 @@ struct Views {
         qt->setPalette(list->palette());
         // The same current and selected rows to start from (the list's document makes its first
         // entry current).
-        qt->selectionModel()->select(list->selectionModel()->selection(), QItemSelectionModel::ClearAndSelect);
+        qt->selectionModel()->select(list->selectionModel()->selection(),
+                                     QItemSelectionModel::ClearAndSelect);
         qt->selectionModel()->setCurrentIndex(list->currentIndex(), QItemSelectionModel::NoUpdate);
         for (QAbstractItemView* view : both()) {
             view->resize(size);
@@ -82,7 +84,12 @@ QString geometryOf(QAbstractItemView* view) {
         if (row < 0 || row >= n)
             continue;
         const QRect r = view->visualRect(model->index(row, 0));
-        out << QStringLiteral("row %1 at %2,%3 %4x%5").arg(row).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        out << QStringLiteral("row %1 at %2,%3 %4x%5")
+                   .arg(row)
+                   .arg(r.x())
+                   .arg(r.y())
+                   .arg(r.width())
+                   .arg(r.height());
     }
     const QSize size = view->viewport()->size();
     QStringList hits;
@@ -100,7 +107,8 @@ QImage drawnViewport(QAbstractItemView* view) {
     return view->viewport()->grab().toImage();
 }
 
-const QString kLongTail = QStringLiteral(" and a title long enough to need the horizontal scroll bar of the list");
+const QString kLongTail =
+    QStringLiteral(" and a title long enough to need the horizontal scroll bar of the list");
 
 } // namespace
 
@@ -117,7 +125,8 @@ class TestListView : public QObject {
         for (int rows : {0, 1, 5, 12, 13, 14, 100, 32767})
             for (bool wide : {false, true})
                 for (QSize size : {QSize(300, 200), QSize(300, 211), QSize(90, 40), QSize(600, 22)})
-                    QTest::addRow("%d rows, %s, %dx%d", rows, wide ? "wide" : "narrow", size.width(), size.height())
+                    QTest::addRow("%d rows, %s, %dx%d", rows, wide ? "wide" : "narrow", size.width(),
+                                  size.height())
                         << rows << wide << size;
     }
     void placesRowsAsQtDoes() {
@@ -125,24 +134,33 @@ class TestListView : public QObject {
         QFETCH(bool, wide);
         QFETCH(QSize, size);
         Views views(rows, wide ? kLongTail : QString(), size);
+        // The stage is part of the texts compared, so that a difference says where it arose.
         const auto compare = [&](const char* when) {
-            QCOMPARE(stateOf(views.list.get()), stateOf(views.qt.get()));
-            QCOMPARE(geometryOf(views.list.get()), geometryOf(views.qt.get()));
-            Q_UNUSED(when);
+            const QString stage = QLatin1String(when) + QStringLiteral(": ");
+            QCOMPARE(stage + stateOf(views.list.get()), stage + stateOf(views.qt.get()));
+            QCOMPARE(stage + geometryOf(views.list.get()), stage + geometryOf(views.qt.get()));
         };
         compare("shown");
+        if (QTest::currentTestFailed())
+            return;
         for (QAbstractItemView* view : views.both())
             view->verticalScrollBar()->setValue(1);
         compare("a row down");
+        if (QTest::currentTestFailed())
+            return;
         for (QAbstractItemView* view : views.both()) {
             view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
             view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
         }
         compare("at the end");
+        if (QTest::currentTestFailed())
+            return;
         for (QAbstractItemView* view : views.both())
             view->resize(size + QSize(37, 23));
         Views::settle();
         compare("resized");
+        if (QTest::currentTestFailed())
+            return;
     }
 
     // Keys from a current row: arrows, pages, ends, with Shift (a range) and Ctrl (the current
@@ -153,21 +171,18 @@ class TestListView : public QObject {
         QTest::addColumn<int>("start");
         QTest::addColumn<QString>("keys");
         const QString keys[] = {
-            QStringLiteral("Down Down Up"),
-            QStringLiteral("PgDown PgDown PgDown"),
-            QStringLiteral("PgUp PgUp"),
-            QStringLiteral("End PgUp Home PgDown"),
-            QStringLiteral("Left Right Up"),
-            QStringLiteral("Shift+Down Shift+Down Shift+PgDown"),
-            QStringLiteral("Shift+End Shift+Up"),
-            QStringLiteral("Ctrl+Down Ctrl+Down Ctrl+Space Shift+PgUp"),
+            QStringLiteral("Down Down Up"),       QStringLiteral("PgDown PgDown PgDown"),
+            QStringLiteral("PgUp PgUp"),          QStringLiteral("End PgUp Home PgDown"),
+            QStringLiteral("Left Right Up"),      QStringLiteral("Shift+Down Shift+Down Shift+PgDown"),
+            QStringLiteral("Shift+End Shift+Up"), QStringLiteral("Ctrl+Down Ctrl+Down Ctrl+Space Shift+PgUp"),
             QStringLiteral("Ctrl+A Down"),
         };
         for (int rows : {5, 100})
             for (int height : {200, 211, 40, 18})
                 for (int start : {0, 3, rows - 1})
                     for (const QString& sequence : keys)
-                        QTest::addRow("%d rows, %d high, from %d: %s", rows, height, start, qPrintable(sequence))
+                        QTest::addRow("%d rows, %d high, from %d: %s", rows, height, start,
+                                      qPrintable(sequence))
                             << rows << height << start << sequence;
     }
     void stepsAsQtDoes() {

@@ -20,7 +20,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define LYSTREL_WIDTH_SSE2 1
+#endif
 
 namespace {
 
@@ -79,9 +85,15 @@ qreal estimatedWidth(QStringView text, const QFontMetricsF& metrics, std::vector
             const char16_t unit = units[i];
             float advance = advances[unit];
             if (advance < 0) {
-                if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
-                    width += metrics.horizontalAdvance(text.mid(i, 2).toString());
-                    ++i;
+                // A high surrogate is never kept in the table: kept, a lone one (a broken name)
+                // made every later pair beginning with it be summed as two halves.
+                if (QChar::isHighSurrogate(unit)) {
+                    if (i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+                        width += metrics.horizontalAdvance(text.mid(i, 2).toString());
+                        ++i;
+                    } else {
+                        width += metrics.horizontalAdvance(QChar(unit));
+                    }
                     continue;
                 }
                 advance = advances[unit] = float(metrics.horizontalAdvance(QChar(unit)));
@@ -91,6 +103,117 @@ qreal estimatedWidth(QStringView text, const QFontMetricsF& metrics, std::vector
     }
     return width;
 }
+
+#ifdef LYSTREL_WIDTH_SSE2
+// estimatedWidth for the entries of a list one after the other, with the same advances summed
+// in another order. Consecutive entries of a playlist mostly share a long folder ("/home/user/
+// Music/Artist/Album/"), so the running sum of each block of eight characters of the entry
+// before is kept, and an entry starts from the sum at the end of the last block it shares with
+// it. Each block's eight advances are loaded from the table whatever the characters are: one
+// test of their signs finds a character not measured yet, where a test for ASCII before the
+// loads took a mispredicted branch in every block of a mixed Japanese and Latin path. The sums
+// go on in four lanes. Advances are multiples of 1/64 pixel, so float sums of them are exact and
+// the order does not change the result.
+//
+// Blocks are summed this way until a high surrogate (a pair is measured as one character);
+// from it on, and for the characters after the last whole block, estimatedWidth sums. So every block sum kept
+// is a sum of the table's advances alone, which never change once measured: the sum of a shared block is the
+// one the entry's own characters give.
+class WidthEstimator {
+  public:
+    WidthEstimator(const QFontMetricsF& metrics, std::vector<float>& advances)
+        : metrics_(metrics), advances_(advances) {}
+
+    // The text must stay as it is until the next text is estimated.
+    qreal operator()(QStringView text) {
+        const char16_t* units = text.utf16();
+        const qsizetype n = text.size();
+        const qsizetype blocks = n / 8;
+        if (qsizetype(sums_.size()) < 4 * blocks)
+            sums_.resize(size_t(4 * blocks));
+        qsizetype block = 0;
+        const qsizetype shared = std::min(previousBlocks_, blocks);
+        while (block < shared && std::memcmp(units + 8 * block, previous_ + 8 * block, 16) == 0)
+            ++block;
+        __m128 sum = block > 0 ? _mm_loadu_ps(&sums_[size_t(4 * (block - 1))]) : _mm_setzero_ps();
+        qsizetype i = 8 * block;
+        float* const table = advances_.data();
+        for (; block < blocks; ++block, i += 8) {
+            const char16_t* c = units + i;
+            __m128 low = advancesOf(table, c), high = advancesOf(table, c + 4);
+            if (_mm_movemask_ps(_mm_or_ps(low, high)) != 0) { // a character not measured yet
+                int j = 0;
+                for (; j < 8; ++j) {
+                    const char16_t unit = c[j];
+                    if (table[unit] < 0) {
+                        if (QChar::isHighSurrogate(unit))
+                            break;
+                        table[unit] = float(metrics_.horizontalAdvance(QChar(unit)));
+                    }
+                }
+                if (j < 8)
+                    break;
+                low = advancesOf(table, c);
+                high = advancesOf(table, c + 4);
+            }
+            sum = _mm_add_ps(sum, _mm_add_ps(low, high));
+            _mm_storeu_ps(&sums_[size_t(4 * block)], sum);
+        }
+        previous_ = units;
+        previousBlocks_ = block;
+        qreal rest = 0;
+        const qsizetype left = n - i;
+        if (left > 0) {
+            bool summed = false;
+            if (block == blocks && n >= 8) {
+                // The last eight characters, those of the last whole block masked out: lane k
+                // is kept when k > 7 - left.
+                const char16_t* c = units + n - 8;
+                const __m128i first = _mm_set1_epi32(int(7 - left));
+                const __m128 low =
+                    _mm_and_ps(advancesOf(table, c),
+                               _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_setr_epi32(0, 1, 2, 3), first)));
+                const __m128 high =
+                    _mm_and_ps(advancesOf(table, c + 4),
+                               _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_setr_epi32(4, 5, 6, 7), first)));
+                if (_mm_movemask_ps(_mm_or_ps(low, high)) == 0) {
+                    sum = _mm_add_ps(sum, _mm_add_ps(low, high));
+                    summed = true;
+                }
+            }
+            if (!summed)
+                rest = estimatedWidth(text.mid(i), metrics_, advances_);
+        }
+        sum = _mm_add_ps(sum, _mm_movehl_ps(sum, sum));
+        sum = _mm_add_ss(sum, _mm_shuffle_ps(sum, sum, 1));
+        return qreal(_mm_cvtss_f32(sum)) + rest;
+    }
+
+  private:
+    static __m128 advancesOf(const float* table, const char16_t* c) {
+        return _mm_setr_ps(table[c[0]], table[c[1]], table[c[2]], table[c[3]]);
+    }
+
+    const QFontMetricsF& metrics_;
+    std::vector<float>& advances_;
+    const char16_t* previous_ = nullptr;
+    qsizetype previousBlocks_ = 0;
+    std::vector<float> sums_; // four lanes at the end of each block of the text before
+};
+
+#else
+// Without SSE2 every entry is summed by itself.
+class WidthEstimator {
+  public:
+    WidthEstimator(const QFontMetricsF& metrics, std::vector<float>& advances)
+        : metrics_(metrics), advances_(advances) {}
+    qreal operator()(QStringView text) { return estimatedWidth(text, metrics_, advances_); }
+
+  private:
+    const QFontMetricsF& metrics_;
+    std::vector<float>& advances_;
+};
+#endif
 
 // Every row as wide as the widest entry: with uniform item sizes the view asks for the size of
 // one row and lays every row out by it.
@@ -308,10 +431,11 @@ int ListBox::WidestTextWidth() const {
                 advances_[unit] = float(metrics.horizontalAdvance(QChar(unit)));
         }
         const qreal ellipsis = metrics.horizontalAdvance(QChar(0x2026));
+        WidthEstimator estimatedWidthOf(metrics, advances_);
         for (int row = measuredRows_; row < n; ++row) {
             const QString& entry = model_.at(row);
             const qsizetype shown = PlaylistModel::DisplayedLength(entry);
-            qreal estimate = estimatedWidth(QStringView(entry).left(shown), metrics, advances_);
+            qreal estimate = estimatedWidthOf(QStringView(entry).left(shown));
             if (shown < entry.size())
                 estimate += ellipsis;
             widestEstimate_ = qMax(widestEstimate_, estimate);

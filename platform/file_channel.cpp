@@ -95,25 +95,34 @@ bool readWholeFile(const QString& path, QByteArray& bytes, QString& error) {
         error = QStringLiteral("file too large");
         return false;
     }
-    // Read in pieces up to the limit, so that a file that grows while it is read cannot make
-    // the read go on without end.
+    // Read straight into the bytes' own storage (one copy less than through a buffer of pieces),
+    // sized for the file as it is now and one byte more, so that a whole file comes in one read
+    // and the next one tells its end. A file that grows meanwhile, or one whose size the system
+    // does not know (such as those under /proc), is taken on in pieces up to the limit, so that
+    // the read cannot go on without end.
+    constexpr qsizetype kPiece = 64 * 1024;
+    constexpr qsizetype kLimit = qsizetype(FileChannel::kMaxInputBytes);
     bytes.clear();
-    bytes.reserve(qsizetype(expected));
-    char buffer[64 * 1024];
+    bytes.resize(qsizetype(expected) + 1);
+    qsizetype filled = 0;
     for (;;) {
-        const qint64 got = file.read(buffer, sizeof buffer);
+        if (filled == bytes.size()) {
+            if (filled > kLimit) {
+                error = QStringLiteral("file too large");
+                return false;
+            }
+            bytes.resize(qMin(filled + kPiece, kLimit + 1));
+        }
+        const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled);
         if (got < 0) {
             error = file.errorString();
             return false;
         }
         if (got == 0)
             break;
-        if (bytes.size() + got > FileChannel::kMaxInputBytes) {
-            error = QStringLiteral("file too large");
-            return false;
-        }
-        bytes.append(buffer, qsizetype(got));
+        filled += qsizetype(got);
     }
+    bytes.truncate(filled);
     return true;
 }
 

@@ -304,6 +304,20 @@ class TestFileChannel : public QObject {
         QCOMPARE(readAllLines(channel, path), expected);
     }
 
+#ifdef Q_OS_LINUX
+    void fileOfUnknownSizeReadWhole() {
+        // The system reports the size of a file under /proc as 0: it is read to its end anyway.
+        const QString path = QStringLiteral("/proc/self/cmdline");
+        QFile direct(path);
+        QVERIFY(direct.open(QIODevice::ReadOnly));
+        const QByteArray expected = direct.readAll();
+        QVERIFY(!expected.isEmpty());
+        FileChannel channel;
+        QStringList lines = readAllLines(channel, path);
+        QCOMPARE(lines.join(QLatin1Char('\n')).toUtf8(), expected);
+    }
+#endif
+
     // Writing: the replaced file keeps its permissions (and, written by root, its owner); a new
     // file gets those the umask leaves; an abandoned or failed write leaves the target as it was
     // and no temporary file beside it.

@@ -9,6 +9,11 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define LYSTREL_LINE_SSE2 1
+#endif
+
 namespace m3u {
 namespace {
 
@@ -239,6 +244,20 @@ bool LineCanHold(const QString& name) {
     // One pass (a drop asks for every dropped name): no CR, no LF, no surrogate but in a pair.
     const char16_t* c = reinterpret_cast<const char16_t*>(name.constData());
     const char16_t* const end = c + name.size();
+#ifdef LYSTREL_LINE_SSE2
+    // Eight characters at a time while none of them is a control character up to CR or a
+    // surrogate half: most names have neither.
+    const __m128i thirteen = _mm_set1_epi16(13);
+    const __m128i surrogateMask = _mm_set1_epi16(short(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(short(0xD800));
+    for (; end - c >= 8; c += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+        const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(units, thirteen), _mm_setzero_si128());
+        const __m128i half = _mm_cmpeq_epi16(_mm_and_si128(units, surrogateMask), surrogate);
+        if (_mm_movemask_epi8(_mm_or_si128(low, half)) != 0)
+            break; // the loop below looks at the rest one character at a time
+    }
+#endif
     for (; c < end; ++c) {
         if (*c > u'\r' && *c < 0xD800)
             continue; // most characters: neither a line end nor a surrogate

@@ -99,6 +99,35 @@ class TestM3uFormat : public QObject {
         QTest::newRow("CR") << "/m/a\rb.mp3" << false;
         QTest::newRow("LF") << "/m/a\nb.mp3" << false;
         QTest::newRow("lone surrogate") << QStringLiteral("/m/") + QChar(0xD800) << false;
+        // Names are looked at eight characters at a time: each mark at every place of a block
+        // of eight, of the block after it and of the short tail.
+        const QString longName = QStringLiteral("/music/artist/album/0123456789abcdef.mp3"); // 40
+        const struct {
+            const char* name;
+            QString mark;
+            bool holds;
+        } marks[] = {
+            {"CR", QStringLiteral("\r"), false},
+            {"LF", QStringLiteral("\n"), false},
+            {"tab", QStringLiteral("\t"), true},
+            {"control character 14", QString(QChar(14)), true},
+            {"pair", QStringLiteral("\U0001F3B5"), true},
+            {"lone high half", QString(QChar(0xDBFF)), false},
+            {"lone low half", QString(QChar(0xDC00)), false},
+            {"last character before the halves", QString(QChar(0xD7FF)), true},
+            {"first character after the halves", QString(QChar(0xE000)), true},
+        };
+        for (const auto& mark : marks) {
+            for (int at : {0, 5, 7, 8, 9, 15, 16, 23, 31, 38, 39, 40}) {
+                QString name = longName;
+                name.insert(at, mark.mark);
+                QTest::addRow("%s at %d", mark.name, at) << name << mark.holds;
+            }
+        }
+        QTest::newRow("pair across a block edge")
+            << QStringLiteral("/music/") + QChar(0xD83C) + QChar(0xDFB5) + "x.mp3" << true;
+        QTest::newRow("high half ending the name")
+            << QStringLiteral("/music/abcdefgh") + QChar(0xD83C) << false;
     }
     void lineCanHold() {
         QFETCH(QString, name);

@@ -8,9 +8,10 @@ int main(int argc, char* argv[]) {
     if (!PrepareEnvironment())
         return 1;
     QApplication app(argc, argv);
-    InstallApplicationDefaults(app);
     const BackgroundStartup background;
+    InstallApplicationDefaults(app);
     Main window;
+    InstallProgramIcon();
     window.Form_Load();
     return app.exec();
 }

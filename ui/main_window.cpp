@@ -49,13 +49,13 @@ QPushButton* makeButton(QWidget* parent, const QString& caption, const Place& at
 
 Main::Main(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(texts::kAppTitle);
-    setWindowIcon(ProgramIcon());
     // Fixed single border: a minimise button, no maximise button, not resizable.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setAcceptDrops(true); // a drop on the window's own surface is taken and ignored
     buildLayout();
     progress_ = MakeProgressWindowHost(this);
+    setWindowIcon(ProgramIcon()); // last: it may still be read on the start-up's other thread
 }
 
 Main::~Main() = default;

@@ -19,23 +19,51 @@ bool PrepareEnvironment() {
     return platform::DisplayAvailable();
 }
 
+namespace {
+
+QImage readProgramIcon() {
+    QImageReader reader(QLatin1String(program::kIconPath), "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+// The icon as the start-up's other thread reads it; not valid when nothing reads it there.
+std::shared_future<QImage>& iconBeingRead() {
+    static std::shared_future<QImage> icon;
+    return icon;
+}
+
+} // namespace
+
 void InstallApplicationDefaults(QApplication& app) {
     QApplication::setApplicationName(QLatin1String(program::kName));
     QApplication::setOrganizationName(QLatin1String(program::kName));
     QApplication::setApplicationVersion(QLatin1String(program::kVersion));
     QGuiApplication::setDesktopFileName(
         QLatin1String(program::kApplicationId)); // the installed desktop entry
-    QApplication::setWindowIcon(ProgramIcon());
     platform::InstallQtDesktop();
     platform::InstallQtJapaneseTranslation(app);
     platform::InstallFontSubstitutions();
 }
 
+void InstallProgramIcon() {
+    QApplication::setWindowIcon(ProgramIcon());
+}
+
 BackgroundStartup::BackgroundStartup() {
     platform::ProgramInstance().beginAcquire();
-    // Every image format plugin there is, loaded and asked what it reads (Qt keeps them loaded,
-    // for the main thread): what Qt does at the first icon read without a named format.
-    imagePlugins_ = std::async(std::launch::async, [] { QImageReader::supportedImageFormats(); });
+    std::promise<QImage> icon;
+    iconBeingRead() = icon.get_future().share();
+    imagePlugins_ = std::async(std::launch::async, [icon = std::move(icon)]() mutable {
+        // The program's icon first: the main window asks for it once it is built. Reading it
+        // here also takes the look through the plugin folders, which any image read starts with,
+        // off the main thread.
+        icon.set_value(readProgramIcon());
+        // Every image format plugin there is, loaded and asked what it reads (Qt keeps them
+        // loaded, for the main thread): what Qt does at the first icon read without a named
+        // format.
+        QImageReader::supportedImageFormats();
+    });
 }
 
 BackgroundStartup::~BackgroundStartup() {
@@ -47,9 +75,8 @@ QIcon ProgramIcon() {
     // Decoded once: the main window asks for it while the image format plugins load, and any
     // image read waits for them then.
     static const QImage image = [] {
-        QImageReader reader(QLatin1String(program::kIconPath), "png");
-        reader.setAutoDetectImageFormat(false);
-        return reader.read();
+        const std::shared_future<QImage>& reading = iconBeingRead();
+        return reading.valid() ? reading.get() : readProgramIcon();
     }();
     return QIcon(QPixmap::fromImage(image));
 }

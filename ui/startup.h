@@ -9,15 +9,18 @@ class QIcon;
 // The Wayland rule and the display check; false (after one line on stderr) when there is no
 // display to open windows on.
 bool PrepareEnvironment();
-// Qt's Japanese translation, the font substitutions and the program icon.
+// The program's names, Qt's Japanese translation and the font substitutions.
 void InstallApplicationDefaults(QApplication& app);
+// The program icon as every window's default.
+void InstallProgramIcon();
 
 // The start-up steps that wait on the disk or on the loader, run on other threads while the main
 // window is built, from the application object on: taking the single-instance lock (the main
 // window's load event takes its answer where it always did) and loading Qt's image format
 // plugins, which Qt otherwise loads one after the other when it reads its first icon without a
-// named format (the menu bar's own), to ask each whether it reads that file. Made once by the
-// program, before the main window; ends when the steps have.
+// named format (the menu bar's own), to ask each whether it reads that file; before them, the
+// program icon. Made once by the program, right after the application object; ends when the
+// steps have.
 class BackgroundStartup {
   public:
     BackgroundStartup();

@@ -9,6 +9,7 @@ namespace testenv {
 
 void PrepareApplication() {
     InstallApplicationDefaults(*qApp);
+    InstallProgramIcon();
     FreshSettingsFile();
 }
 

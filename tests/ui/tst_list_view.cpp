@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -223,6 +224,8 @@ class TestListView : public QObject {
         QTest::newRow("drag down") << QStringLiteral("drag 1 6");
         QTest::newRow("drag up") << QStringLiteral("drag 9 2");
         QTest::newRow("drag past the end") << QStringLiteral("drag 5 below");
+        QTest::newRow("wheel down and up") << QStringLiteral("wheel -120, wheel -360, wheel 240");
+        QTest::newRow("wheel past the end") << QStringLiteral("wheel -12000, wheel 120");
         QTest::newRow("click a row shown in part") << QStringLiteral("top 10, click partial, wait");
         QTest::newRow("click a row shown in part, then scroll up")
             << QStringLiteral("top 10, click partial, up, wait");
@@ -262,6 +265,11 @@ class TestListView : public QObject {
                     for (int step = 1; step <= 4; ++step)
                         QTest::mouseMove(surface, from + (to - from) * step / 4);
                     QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, to);
+                } else if (words[0] == QLatin1String("wheel")) {
+                    const QPoint at(20, 20);
+                    QWheelEvent wheel(at, surface->mapToGlobal(at), QPoint(), QPoint(0, words[1].toInt()),
+                                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                    QApplication::sendEvent(surface, &wheel);
                 } else if (words[0] == QLatin1String("top")) {
                     view->verticalScrollBar()->setValue(words[1].toInt());
                 } else if (words[0] == QLatin1String("up")) {
@@ -272,6 +280,8 @@ class TestListView : public QObject {
             }
             QCOMPARE(stateOf(views.list.get()), stateOf(views.qt.get()));
         }
+        if (actions.startsWith(QLatin1String("wheel")))
+            QVERIFY(views.list->verticalScrollBar()->value() > 0); // the wheel did scroll
     }
 
     void scrollsToRowsAsQtDoes_data() {

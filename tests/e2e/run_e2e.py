@@ -29,6 +29,7 @@ MAIN_CLIENT_TWIPS = (4335, 4455)
 MAIN = {
     "List1": (60, 450, 4245, 2985),
     "Save_playlist": (90, 3510, 885, 375),
+    "Del_One": (1140, 3510, 855, 375),
     "dell_all": (2250, 3510, 855, 375),
     "Command1": (90, 3990, 1905, 375),
     "closebtm": (2250, 3990, 855, 375),
@@ -801,8 +802,9 @@ def case_topmost_drops(session):
 
 
 def case_list_display(session):
-    """The list shows a long entry whole with a horizontal scroll bar, and a drop on its
-    vertical scroll bar appends the file like a drop on its rows."""
+    """The list shows a long entry whole with a horizontal scroll bar, a drop on its vertical
+    scroll bar appends the file like a drop on its rows, and rows chosen with the keyboard are
+    the ones 削除 deletes."""
     record = register_recording_player(session)
     app = Lystrel(session)
     app.wait_placed()
@@ -823,6 +825,24 @@ def case_list_display(session):
     send(session, app, send_file)
     session.poll(lambda: os.path.isdir(record), 15, "the player to be started")
     expect_equal(read_bytes(send_file), m3u(entries + [extra]), "bytes of Lystrel.m3u after the scroll-bar drop")
+
+    # Rows chosen with the keyboard, as a user does: a click on the list gives it the focus,
+    # Home and Down make row 5 the only one selected, Shift+Down takes rows 6 to 8 with it, and
+    # 削除 deletes those four; then End and Shift+Up choose the last three rows.
+    listed = entries + [extra]
+    session.activate(app.main)
+    app.click("List1")
+    session.key("Home", "Down", "Down", "Down", "Down", "Down", "shift+Down", "shift+Down", "shift+Down")
+    app.click("Del_One")
+    app.click("List1")
+    session.key("End", "shift+Up", "shift+Up")
+    session.screenshot("last-rows-selected")
+    app.click("Del_One")
+    os.rename(record, record + ".first")
+    send(session, app, send_file)
+    session.poll(lambda: os.path.isdir(record), 15, "the player to be started again")
+    expect_equal(read_bytes(send_file), m3u(listed[:5] + listed[9:-3]),
+                 "Lystrel.m3u after deleting rows chosen with the keyboard")
 
 
 def count_label_rect(session, app):

@@ -467,9 +467,9 @@ class Bench {
                  QStringLiteral("the uri-list did not decode into its paths"));
     }
 
-    // A floor repetition always starts from an empty list, as an import does: with a full list
-    // alive, the floor's lines take fresh pages from the system and its time doubles, which would
-    // measure what a scenario's set-up left in memory instead of the machine.
+    // A floor repetition always starts from an empty list, as an import does: the floor's time
+    // changes by up to a third with where the allocator finds room for its lines, which with a
+    // full list alive measured what a scenario's set-up left in memory instead of the machine.
     void floorRepOnEmptyList() {
         emptyList();
         settleOnScreen();
@@ -896,23 +896,21 @@ class Bench {
         // A scenario is compared with the floor timed next to its own repetitions, which met the
         // machine as the scenario did (the speed of this machine's processors changes by up to
         // twice from one minute to the next); one without floors of its own, with the run's.
+        const auto ownFloor = [](const Result& r) {
+            return r.reference == QLatin1String("floor_urilist") ? r.floorUriListMs
+                   : r.reference == QLatin1String("floor")       ? r.floorMs
+                                                                 : 0.0;
+        };
         const auto ratio = [&](const Result& r) {
-            double reference = referenceMs(r.reference);
-            if (r.reference == QLatin1String("floor") && r.floorMs > 0)
-                reference = r.floorMs;
-            else if (r.reference == QLatin1String("floor_urilist") && r.floorUriListMs > 0)
-                reference = r.floorUriListMs;
+            const double reference = ownFloor(r) > 0 ? ownFloor(r) : referenceMs(r.reference);
             return reference > 0 ? r.ms / reference : 0.0;
         };
         for (const Result& r : results_) {
             QString note = r.note;
             if (r.reference != QLatin1String("floor") && r.reference != r.name)
                 note += QStringLiteral(" (ratio over ") + r.reference + QLatin1Char(')');
-            const double ownFloor = r.reference == QLatin1String("floor_urilist") ? r.floorUriListMs
-                                    : r.reference == QLatin1String("floor")       ? r.floorMs
-                                                                                  : 0.0;
-            if (ownFloor > 0 && r.reference != r.name)
-                note += QStringLiteral(", floor next to it %1 ms").arg(ownFloor, 0, 'f', 2);
+            if (ownFloor(r) > 0 && r.reference != r.name)
+                note += QStringLiteral(", floor next to it %1 ms").arg(ownFloor(r), 0, 'f', 2);
             out << QStringLiteral("%1 %2 %3 %4  %5\n")
                        .arg(r.name, -18)
                        .arg(r.ms, 10, 'f', 2)

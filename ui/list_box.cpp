@@ -348,20 +348,22 @@ ListBox::ListBox(QWidget* parent) : QListView(parent) {
     setItemDelegate(new EntryDelegate(this));
     setTextElideMode(Qt::ElideNone);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { resetWidths(); });
-    connect(&model_, &QAbstractItemModel::rowsRemoved, this, [this] { resetWidths(); });
-    // Any change of the rows may change the widest entry, and so the size of every row.
+    // Any change of the rows may change the widest entry, and so the size of every row. Rows
+    // are only ever appended, so those measured so far stay measured until rows go away.
+    const auto rowsGone = [this] {
+        resetWidths();
+        rowSize_ = QSize();
+    };
     const auto rowsChanged = [this] { rowSize_ = QSize(); };
-    connect(&model_, &QAbstractItemModel::modelReset, this, rowsChanged);
+    connect(&model_, &QAbstractItemModel::modelReset, this, rowsGone);
+    connect(&model_, &QAbstractItemModel::rowsRemoved, this, rowsGone);
     connect(&model_, &QAbstractItemModel::layoutChanged, this, rowsChanged);
     connect(&model_, &QAbstractItemModel::rowsInserted, this, rowsChanged);
-    connect(&model_, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
     // Deleting the selected entries keeps the list scrolled where it was.
     connect(&model_, &QAbstractItemModel::modelAboutToBeReset, this,
             [this] { scrollBeforeReset_ = verticalScrollBar()->value(); });
     connect(&model_, &PlaylistModel::selectedRemoved, this,
             [this] { verticalScrollBar()->setValue(scrollBeforeReset_); });
-    // Rows are only ever appended, so the rows measured so far stay as they were.
     // The scroll area shows or hides its scroll bars in a queued call after each change of their
     // ranges; the view does it at once where it sets the ranges (updateGeometries). Left queued,
     // each call came after the list had been drawn and drew both scroll bars again.
@@ -618,12 +620,16 @@ int ListBox::verticalOffset() const {
     return verticalScrollBar()->value() * rowSize().height();
 }
 
+int ListBox::rowAt(const QPoint& point) const {
+    const auto [first, last] = rowsMeeting(QRect(point, QSize(1, 1)));
+    return first <= last ? first : -1;
+}
+
 QModelIndex ListBox::indexAt(const QPoint& point) const {
-    const auto [first, last] =
-        rowsMeeting(QRect(point.x() + horizontalOffset(), point.y() + verticalOffset(), 1, 1));
-    if (first > last)
+    const int row = rowAt(point + QPoint(horizontalOffset(), verticalOffset()));
+    if (row < 0)
         return QModelIndex();
-    const QModelIndex index = rowIndex(last);
+    const QModelIndex index = rowIndex(row);
     return visualRect(index).contains(point) ? index : QModelIndex();
 }
 
@@ -746,14 +752,13 @@ void ListBox::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlag
         // Dragged over (or pressed on): the rows the rectangle meets.
         const auto [first, last] = rowsMeeting(rect.translated(offset));
         if (first <= last)
-            selection.select(rowIndex(rect.width() == 1 && rect.height() == 1 ? last : first),
-                             rowIndex(last));
+            selection.select(rowIndex(first), rowIndex(last));
     } else {
         // From the row at one corner to the row at the other (a click or key with Shift).
-        const auto [top, topLast] = rowsMeeting(QRect(rect.topLeft() + offset, QSize(1, 1)));
-        const auto [bottom, bottomLast] = rowsMeeting(QRect(rect.bottomRight() + offset, QSize(1, 1)));
-        if (top <= topLast && bottom <= bottomLast)
-            selection.select(rowIndex(qMin(topLast, bottomLast)), rowIndex(qMax(topLast, bottomLast)));
+        const int one = rowAt(rect.topLeft() + offset);
+        const int other = rowAt(rect.bottomRight() + offset);
+        if (one >= 0 && other >= 0)
+            selection.select(rowIndex(qMin(one, other)), rowIndex(qMax(one, other)));
     }
     selections->select(selection, command);
 }
@@ -773,8 +778,7 @@ QRegion ListBox::visualRegionForSelection(const QItemSelection& selection) const
 }
 
 void ListBox::paintEvent(QPaintEvent* event) {
-    const QAbstractItemDelegate* fallback = itemDelegate();
-    if (!fallback)
+    if (!itemDelegate())
         return;
     QStyleOptionViewItem option;
     initViewItemOption(&option);

@@ -104,6 +104,8 @@ class ListBox : public QListView {
     // The first and last row that meet a rectangle in contents coordinates; first > last for
     // none.
     std::pair<int, int> rowsMeeting(const QRect& area) const;
+    // The row at a point in contents coordinates; -1 for none.
+    int rowAt(const QPoint& point) const;
     QModelIndex rowIndex(int row) const { return model_.index(row, 0); }
     // A row's own rectangle in contents coordinates.
     QRect rowRect(const QModelIndex& index) const;

@@ -72,8 +72,8 @@ BackgroundStartup::~BackgroundStartup() {
 }
 
 QIcon ProgramIcon() {
-    // Decoded once: the main window asks for it while the image format plugins load, and any
-    // image read waits for them then.
+    // Decoded once, on the start-up's other thread when it runs (the main window is built
+    // meanwhile), else here.
     static const QImage image = [] {
         const std::shared_future<QImage>& reading = iconBeingRead();
         return reading.valid() ? reading.get() : readProgramIcon();

@@ -80,8 +80,8 @@ class ListBox : public QListView {
     PlaylistModel model_;
     // The widest entry, measured lazily when the view lays its rows out, each row once while
     // rows are only appended: an estimate from cached advances of single characters for every
-    // row, then the exact width of the few widest candidates.
-    // Widths in 1/64 pixel, Qt's fixed-point unit.
+    // row, then the exact width of the few widest candidates. Widths in 1/64 pixel, Qt's
+    // fixed-point unit.
     struct Candidate {
         qint64 estimate;
         int row;

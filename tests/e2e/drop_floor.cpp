@@ -29,6 +29,10 @@
 #include <cstdio>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 const QString kUriList = QStringLiteral("text/uri-list");
@@ -150,6 +154,15 @@ class FloorWindow : public QWidget {
 } // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef __GLIBC__
+    // Memory freed after a drop stays with the process for the next one. Left to the allocator's
+    // own thresholds, whether it went back to the system depended on the order of earlier frees,
+    // and a drop that had to take its ~2800 pages from the system again showed the count after
+    // 16 ms instead of 8 ms (playlist): the floor was one or the other for a whole run, depending
+    // on how its drops were interleaved with Lystrel's.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+#endif
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     if (args.size() != 9) {

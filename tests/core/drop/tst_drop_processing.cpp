@@ -100,6 +100,13 @@ class TestDropProcessing : public MainWindowTest {
                                        << "";
         QTest::newRow("two dots") << "/m/a.tar.GZ"
                                   << "gz";
+        // The ASCII range's edges: A and Z are converted, the characters just outside are not.
+        QTest::newRow("A alone") << "/m/x.A"
+                                 << "a";
+        QTest::newRow("Z alone") << "/m/x.Z"
+                                 << "z";
+        QTest::newRow("beside A and Z") << "/m/x.@[`{"
+                                        << "@[`{";
         // k is counted on the path as dropped, the characters taken from its trimmed form.
         QTest::newRow("space after the extension") << "/m/a.mp3 "
                                                    << ".mp3";

@@ -155,7 +155,8 @@ void removeLeftovers(int folder) {
             ::openat(folder, name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat opened {}, named {};
+        struct stat opened {
+        }, named{};
         if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named))
             ::unlinkat(folder, name.constData(), 0);
@@ -212,7 +213,8 @@ struct AtomicFile::Target {
             }
             // Locked, and still under its name: a look for leftovers in another process may have
             // found it in the moment before the lock (then it holds the lock, or has removed it).
-            struct stat opened {}, named {};
+            struct stat opened {
+            }, named{};
             const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
             if (!locked || ::fstat(fd, &opened) != 0 ||
                 ::fstatat(folder, candidate.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -286,7 +288,8 @@ struct AtomicFile::Target {
             const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
             for (int attempt = 0; tempName.isEmpty(); ++attempt) {
                 const QByteArray candidate = temporaryName();
-                if (::linkat(AT_FDCWD, self.constData(), folder, candidate.constData(), AT_SYMLINK_FOLLOW) == 0)
+                if (::linkat(AT_FDCWD, self.constData(), folder, candidate.constData(), AT_SYMLINK_FOLLOW) ==
+                    0)
                     tempName = candidate;
                 else if (errno != EEXIST || attempt == 100) {
                     error = errno;
@@ -334,7 +337,9 @@ struct AtomicFile::Target {
 #else
     std::unique_ptr<QSaveFile> file;
 
-    void Discard() { file.reset(); }
+    void Discard() {
+        file.reset();
+    }
 #endif
 };
 

@@ -42,7 +42,8 @@ QString reasonFor(const platform::FileChannel& channel) {
 // The system's words for the failure, where they help: a folder that takes no new file answers
 // "no such file or directory", which would contradict the reason.
 QString detailFor(const platform::FileChannel& channel) {
-    return channel.Fault() == platform::FileChannel::OutputFault::NoNewFile ? QString() : channel.ErrorString();
+    return channel.Fault() == platform::FileChannel::OutputFault::NoNewFile ? QString()
+                                                                            : channel.ErrorString();
 }
 
 // The length of text encoded and written at once: a few large writes, and a buffer of this size

@@ -30,7 +30,8 @@ const QByteArray kNew = "/music/new.mp3\r\n/music/also new.mp3\r\n";
 // The two writers, each writing kNew (the settings store as the ExText value) to its file in
 // `folder`; true when the write landed.
 QString targetOf(const QString& writer, const QString& folder) {
-    return folder + (writer == QLatin1String("settings") ? QStringLiteral("/Lystrel.ini") : QStringLiteral("/list.m3u"));
+    return folder + (writer == QLatin1String("settings") ? QStringLiteral("/Lystrel.ini")
+                                                         : QStringLiteral("/list.m3u"));
 }
 bool writeThrough(const QString& writer, const QString& folder) {
     const QString target = targetOf(writer, folder);
@@ -73,8 +74,7 @@ void pauseBeforeRename(AtomicFile::Step step) {
 }
 
 // Runs `act` in a forked child; true when the child was killed by SIGKILL.
-template <typename Act>
-bool killedInChild(Act act) {
+template <typename Act> bool killedInChild(Act act) {
     const pid_t child = ::fork();
     if (child == 0) {
         act();
@@ -142,7 +142,8 @@ class TestAtomicFile : public QObject {
         if (leavesAFile && step == AtomicFile::Step::Created)
             QCOMPARE(QFileInfo(dir.filePath(left.first())).size(), 0);
         if (leavesAFile && step == AtomicFile::Step::BeforeRename) // the whole new file
-            QVERIFY(testfiles::ReadAll(dir.filePath(left.first())).contains(writer == QLatin1String("settings") ? QByteArray("ExText") : kNew));
+            QVERIFY(testfiles::ReadAll(dir.filePath(left.first()))
+                        .contains(writer == QLatin1String("settings") ? QByteArray("ExText") : kNew));
 
         QVERIFY(writeThrough(writer, dir.path()));
         QCOMPARE(testfiles::NamesIn(dir.path()), QStringList{targetName});
@@ -176,7 +177,8 @@ class TestAtomicFile : public QObject {
             {"named pipe", "fifo", ".Lystrel-Ab3dE9", false},
             {"a write of this process, open", "openHere", "", false},
             {"a write of another process, named file, paused before its rename", "pausedNamed", "", false},
-            {"a write of another process, paused between the link and the rename", "pausedUnnamed", "", false},
+            {"a write of another process, paused between the link and the rename", "pausedUnnamed", "",
+             false},
         };
         for (const char* writer : {"channel", "settings"})
             for (const Row& row : rows)

@@ -766,6 +766,64 @@ def case_save_full_disk(session):
         for _, process in session.children:  # nothing may hold the mount when it goes
             h.stop(process)
         unmount()
+def save_through_dialog(session, app, typed):
+    """Clicks 保存 and types `typed` (in pieces, so that no xdotool call runs long) into the save
+    dialog, then Return."""
+    app.click("Save_playlist")
+    dialog = app.other_window(what="the save dialog")
+    session.activate(dialog)
+    session.key("ctrl+a")
+    for start in range(0, len(typed), 64):
+        session.type_text(typed[start:start + 64])
+    session.key("Return")
+    return dialog
+
+
+def case_save_long_name(session):
+    """保存 through the real dialog to a name of 255 bytes on a tmpfs holding what a killed save
+    left there (a file of the program's temporary name): the list lands under the long name and
+    the leftover is gone. Then 保存 to /proc/version (the dialog asks before replacing it): 保存エラー,
+    and the program goes on."""
+    folder = os.path.join(session.work, "long")
+    unmount = scratch_tmpfs(folder, "1m")
+    try:
+        leftover = write(os.path.join(folder, ".Lystrel-Ab3dE9"), b"/killed/save.mp3\r\n")
+        kept = write(os.path.join(folder, "Lystrel-Ab3dE9"), b"not a temporary file of ours")
+        app = Lystrel(session)
+        app.wait_placed()
+        dropped, expected = drop_fixture(session)
+        drop_on_list(session, app, dropped)
+
+        name = "a" * 251 + ".m3u"
+        save_through_dialog(session, app, "long/" + name)
+        saved = os.path.join(folder, name)
+        session.poll(lambda: os.path.exists(saved), 20, "the file with the 255-byte name")
+        app.wait_title("Lystrel")
+        expect_equal(read_bytes(saved), m3u(expected), "bytes of the saved file")
+        expect_equal(sorted(os.listdir(folder)), sorted([name, os.path.basename(kept)]),
+                     "the files beside the saved one")
+        expect_equal(os.path.exists(leftover), False, "the leftover of a killed save")
+
+        drop_on_list(session, app, dropped[:1])
+        dialog = save_through_dialog(session, app, "/proc/version")
+        question = app.other_window(what="the dialog's replace question", known=(dialog,))
+        session.activate(question)
+        session.key("y")
+        message = session.wait_window("保存エラー", pid=app.pid, timeout=10)
+        session.screenshot("save-into-proc")
+        session.activate(message)
+        session.key("Return")
+        session.wait_no_window("保存エラー", pid=app.pid)
+        app.main_window()
+        app.wait_title("Lystrel *")
+        if app.process.poll() is not None:
+            raise Failure("the program ended after the failed save")
+    finally:
+        for _, process in session.children:  # nothing may hold the mount when it goes
+            h.stop(process)
+        unmount()
+
+
 ABOVE = "_NET_WM_STATE_ABOVE"
 
 
@@ -987,6 +1045,7 @@ CASES = {
     "about": case_about,
     "send_special": case_send_special,
     "save_full_disk": case_save_full_disk,
+    "save_long_name": case_save_long_name,
 }
 
 

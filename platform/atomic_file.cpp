@@ -161,8 +161,8 @@ void removeLeftovers(int folder) {
             ::openat(folder, name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat opened {
-        }, named{};
+        struct stat opened {};
+        struct stat named {};
         if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named))
             ::unlinkat(folder, name.constData(), 0);
@@ -208,8 +208,10 @@ struct AtomicFile::Target {
 #endif
         for (int attempt = 0; fd < 0; ++attempt) {
             const QByteArray candidate = temporaryName();
+            // A new file gets what the umask (or the folder's default ACL) leaves of 0666; one that
+            // replaces a file gets that file's mode below.
             fd = ::openat(folder, candidate.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC,
-                          0600);
+                          old ? 0600 : 0666);
             if (fd < 0) {
                 if (errno != EEXIST || attempt == 100) {
                     error = errno;
@@ -219,8 +221,8 @@ struct AtomicFile::Target {
             }
             // Locked, and still under its name: a look for leftovers in another process may have
             // found it in the moment before the lock (then it holds the lock, or has removed it).
-            struct stat opened {
-            }, named{};
+            struct stat opened {};
+            struct stat named {};
             const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
             if (!locked || ::fstat(fd, &opened) != 0 ||
                 ::fstatat(folder, candidate.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -234,10 +236,6 @@ struct AtomicFile::Target {
                 continue;
             }
             tempName = candidate;
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            if (!old && ::fchmod(fd, 0666 & ~mask) != 0) {
-            }
         }
         if (old) {
             if (::fchmod(fd, old->st_mode & 0777) != 0) {

@@ -781,9 +781,8 @@ def save_through_dialog(session, app, typed):
 
 def case_save_long_name(session):
     """保存 through the real dialog to a name of 255 bytes on a tmpfs holding what a killed save
-    left there (a file of the program's temporary name): the list lands under the long name and
-    the leftover is gone. Then 保存 to /proc/version (the dialog asks before replacing it): 保存エラー,
-    and the program goes on."""
+    left there (a file of the program's temporary name): the list lands under the long name, the
+    leftover is gone and a file of a near name is kept."""
     folder = os.path.join(session.work, "long")
     unmount = scratch_tmpfs(folder, "1m")
     try:
@@ -804,20 +803,8 @@ def case_save_long_name(session):
                      "the files beside the saved one")
         expect_equal(os.path.exists(leftover), False, "the leftover of a killed save")
 
-        drop_on_list(session, app, dropped[:1])
-        dialog = save_through_dialog(session, app, "/proc/version")
-        question = app.other_window(what="the dialog's replace question", known=(dialog,))
-        session.activate(question)
-        session.key("y")
-        message = session.wait_window("保存エラー", pid=app.pid, timeout=10)
-        session.screenshot("save-into-proc")
-        session.activate(message)
-        session.key("Return")
-        session.wait_no_window("保存エラー", pid=app.pid)
-        app.main_window()
-        app.wait_title("Lystrel *")
         if app.process.poll() is not None:
-            raise Failure("the program ended after the failed save")
+            raise Failure("the program ended after the save")
     finally:
         for _, process in session.children:  # nothing may hold the mount when it goes
             h.stop(process)

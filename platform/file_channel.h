@@ -4,11 +4,13 @@
 // line by line: CR LF and CR end a line on every build, an LF alone ends one on POSIX builds too;
 // a last line without an end marker is a line.
 //
-// Writing goes to a temporary file in the target's folder that is renamed over the target only
-// once every byte is on disk, so a failed write leaves the old file exactly as it was. A target
-// that is not a regular file is refused before anything is opened. The bytes are written as the
-// format encoded them.
+// Writing goes through the atomic writer (atomic_file.h): a temporary file in the target's folder
+// that is renamed over the target only once every byte is on disk, so a failed write leaves the
+// old file exactly as it was. A target that is not a regular file is refused before anything is
+// opened. The bytes are written as the format encoded them.
 #pragma once
+
+#include "platform/atomic_file.h"
 
 #include <QByteArray>
 #include <QString>
@@ -40,12 +42,9 @@ class FileChannel {
     // is refused instead of being taken into memory.
     static constexpr qint64 kMaxInputBytes = qint64(256) * 1024 * 1024;
     // What a link at the output path stands for.
-    enum class Links {
-        Follow,  // the file the link points to is written (as editors do), in that file's folder
-        Replace, // the link itself is replaced by a regular file; what it points to is not touched
-    };
+    using Links = AtomicFile::Links;
     // Why an output could not be opened, written or committed, from the system's error.
-    enum class OutputFault { None, Denied, DiskFull, NoFolder, IsFolder, NotRegular, Other };
+    using OutputFault = AtomicFile::Fault;
     // Creates the file or replaces it on Close. Fails when the channel is open, when the target
     // exists and is not a writable regular file (a folder, a named pipe, a socket, a device or a
     // file the user may not write), or when no temporary file can be made in its folder (a

@@ -1,9 +1,11 @@
 // The settings store behind settings/store. On Windows the native registry keeps the place where
 // the original program's store kept its values; elsewhere an INI file in the user's config
-// folder, read with QSettings and written by this file through a checked save (QSettings writes
+// folder, read with QSettings and written by this file through the atomic writer (QSettings writes
 // its file through QSaveFile, whose commit() in Qt 6.4 renames a truncated file over the old one
 // when the final buffer flush fails on a full disk).
 #include "platform/settings_backend.h"
+
+#include "platform/atomic_file.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -11,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
@@ -36,24 +37,12 @@ bool isSpecial(const SettingsBackend::FileStamp& stamp) {
     return stamp.exists && !stamp.regular;
 }
 
-// Every byte on disk, or the old file as it was: each write is checked, and the buffer is
-// flushed (and synced) before commit(), whose own final flush does not report a failure.
+// Every byte on disk, or the old file as it was: the atomic writer that file channel 1 uses, which
+// also removes what killed writes left in the folder.
 bool saveWholeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path); // a temporary file beside the target (a link's target), renamed over it
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-#ifdef Q_OS_UNIX
-    if (::fsync(file.handle()) != 0) {
-        file.cancelWriting();
-        return false;
-    }
-#endif
-    return file.commit();
+    AtomicFile file; // a temporary file beside the target (a link's target), renamed over it
+    return file.Open(path, AtomicFile::Links::Follow) && file.Write(bytes) && file.Commit();
 }
 
 // Reads the whole file; false when it is there and cannot be read whole.

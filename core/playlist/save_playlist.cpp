@@ -26,6 +26,8 @@ QString reasonFor(const platform::FileChannel& channel) {
         return texts::kWriteReasonDiskFull;
     case Fault::NoFolder:
         return texts::kWriteReasonNoFolder;
+    case Fault::NoNewFile:
+        return texts::kWriteReasonNoNewFile;
     case Fault::IsFolder:
         return texts::kWriteReasonIsFolder;
     case Fault::NotRegular:
@@ -35,6 +37,13 @@ QString reasonFor(const platform::FileChannel& channel) {
         break;
     }
     return texts::kWriteReasonOther;
+}
+
+// The system's words for the failure, where they help: a folder that takes no new file answers
+// "no such file or directory", which would contradict the reason.
+QString detailFor(const platform::FileChannel& channel) {
+    return channel.Fault() == platform::FileChannel::OutputFault::NoNewFile ? QString()
+                                                                            : channel.ErrorString();
 }
 
 // The length of text encoded and written at once: a few large writes, and a buffer of this size
@@ -55,7 +64,7 @@ bool WritePlaylistFile(platform::FileChannel& channel, const PlaylistModel& list
     channel.Close(); // closing a closed channel does nothing
 
     if (!channel.OpenForOutput(path, links))
-        return fail(failure, path, reasonFor(channel), channel.ErrorString());
+        return fail(failure, path, reasonFor(channel), detailFor(channel));
 
     // The lines go out in runs: the entries of a run joined by CR LF and encoded at once. The
     // format encodes each character on its own and a line end as CR LF, so a run's bytes are
@@ -64,7 +73,7 @@ bool WritePlaylistFile(platform::FileChannel& channel, const PlaylistModel& list
     const auto write = [&](const QString& text) {
         if (channel.Write(m3u::EncodeLine(text)))
             return true;
-        fail(failure, path, reasonFor(channel), channel.ErrorString());
+        fail(failure, path, reasonFor(channel), detailFor(channel));
         channel.Abandon(); // the old file stays as it was
         return false;
     };
@@ -98,7 +107,7 @@ bool WritePlaylistFile(platform::FileChannel& channel, const PlaylistModel& list
         first = end;
     }
     if (!channel.Close())
-        return fail(failure, path, reasonFor(channel), channel.ErrorString());
+        return fail(failure, path, reasonFor(channel), detailFor(channel));
     return true;
 }
 

@@ -766,6 +766,51 @@ def case_save_full_disk(session):
         for _, process in session.children:  # nothing may hold the mount when it goes
             h.stop(process)
         unmount()
+def save_through_dialog(session, app, typed):
+    """Clicks 保存 and types `typed` (in pieces, so that no xdotool call runs long) into the save
+    dialog, then Return."""
+    app.click("Save_playlist")
+    dialog = app.other_window(what="the save dialog")
+    session.activate(dialog)
+    session.key("ctrl+a")
+    for start in range(0, len(typed), 64):
+        session.type_text(typed[start:start + 64])
+    session.key("Return")
+    return dialog
+
+
+def case_save_long_name(session):
+    """保存 through the real dialog to a name of 255 bytes on a tmpfs holding what a killed save
+    left there (a file of the program's temporary name): the list lands under the long name, the
+    leftover is gone and a file of a near name is kept."""
+    folder = os.path.join(session.work, "long")
+    unmount = scratch_tmpfs(folder, "1m")
+    try:
+        leftover = write(os.path.join(folder, ".Lystrel-Ab3dE9"), b"/killed/save.mp3\r\n")
+        kept = write(os.path.join(folder, "Lystrel-Ab3dE9"), b"not a temporary file of ours")
+        app = Lystrel(session)
+        app.wait_placed()
+        dropped, expected = drop_fixture(session)
+        drop_on_list(session, app, dropped)
+
+        name = "a" * 251 + ".m3u"
+        save_through_dialog(session, app, "long/" + name)
+        saved = os.path.join(folder, name)
+        session.poll(lambda: os.path.exists(saved), 20, "the file with the 255-byte name")
+        app.wait_title("Lystrel")
+        expect_equal(read_bytes(saved), m3u(expected), "bytes of the saved file")
+        expect_equal(sorted(os.listdir(folder)), sorted([name, os.path.basename(kept)]),
+                     "the files beside the saved one")
+        expect_equal(os.path.exists(leftover), False, "the leftover of a killed save")
+
+        if app.process.poll() is not None:
+            raise Failure("the program ended after the save")
+    finally:
+        for _, process in session.children:  # nothing may hold the mount when it goes
+            h.stop(process)
+        unmount()
+
+
 ABOVE = "_NET_WM_STATE_ABOVE"
 
 
@@ -987,6 +1032,7 @@ CASES = {
     "about": case_about,
     "send_special": case_send_special,
     "save_full_disk": case_save_full_disk,
+    "save_long_name": case_save_long_name,
 }
 
 

@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QShortcut>
 
 namespace {
 
@@ -134,7 +133,7 @@ void Main::buildLayout() {
     connect(closebtm, &QPushButton::clicked, this, &Main::closebtm_Click);
     connect(Del_One, &QPushButton::clicked, this, &Main::Del_One_Click);
     // Delete in the list presses 削除, as a list on this desktop does.
-    new QShortcut(QKeySequence::Delete, List1, Del_One, &QPushButton::click, Qt::WidgetShortcut);
+    connect(List1, &ListBox::deletePressed, Del_One, &QPushButton::click);
     connect(dell_all, &QPushButton::clicked, this, &Main::dell_all_Click);
     connect(Save_playlist, &QPushButton::clicked, this, &Main::Save_playlist_Click);
     connect(Command1, &QPushButton::clicked, this, &Main::Command1_Click);

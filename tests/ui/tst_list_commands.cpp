@@ -9,7 +9,6 @@
 #include "ui/list_box.h"
 #include "ui/main_window.h"
 
-#include <QApplication>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
@@ -195,14 +194,10 @@ class TestListCommands : public MainWindowTest {
         QCOMPARE(window->List1->SelCount(), kSix.size() - left.size());
         ListModified = kFalse;
         QSignalSpy pressed(window->Del_One, &QPushButton::clicked);
-        if (byKey) {
-            window->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(window.get()));
-            QCOMPARE(QApplication::focusWidget(), window->List1); // the clicks gave it the focus
+        if (byKey)
             QTest::keyClick(window->List1, Qt::Key_Delete);
-        } else {
+        else
             QTest::mouseClick(window->Del_One, Qt::LeftButton);
-        }
         QCOMPARE(pressed.count(), 1); // the key goes the button's way
         QCOMPARE(entriesOf(*window->List1), left);
         QCOMPARE(window->List1->Text(), current);

@@ -165,6 +165,12 @@ ABOVE = "_NET_WM_STATE_ABOVE"
 SKIP_TASKBAR = "_NET_WM_STATE_SKIP_TASKBAR"
 
 
+def click_main_caption(session, app):
+    """A click on the main window's caption, which no secondary window covers; the window manager
+    makes the main window the active one."""
+    session.click(app.main, px(MAIN_CLIENT_TWIPS[0]) // 3, -8)
+
+
 def expect_secondary_window(session, wid, what, window_type):
     """A secondary window keeps its window type (the first of the types Qt gives) and has no
     taskbar entry: it carries _NET_WM_STATE_SKIP_TASKBAR once it is on the screen (asked for again
@@ -639,8 +645,9 @@ def case_settings(session):
     session.poll(lambda: session.active_window() == form2, 5, "設定 to be the active window")
     expect_program_icon(session, form2, "設定")
     session.screenshot("settings")
-    # A click on the main window brings 設定 back in front, where it stood.
-    session.click(app.main, *app.point(MAIN["List1"]))
+    # A click on the main window (its caption: 設定 covers the middle of it) brings 設定 back in
+    # front, where it stood.
+    click_main_caption(session, app)
     session.poll(lambda: session.active_window() == form2, 5, "設定 to be active again after a click on Main")
     expect_equal(session.frame_origin(form2), form2_at, "the frame of 設定 after it came back in front")
     # The strip's pickers, each left with Esc: they open over the settings window.
@@ -708,7 +715,7 @@ def case_about(session):
             expect_program_icon(session, about, "the About window")
             session.screenshot("about")
             # A click on the main window brings it back in front, where it stood.
-            session.click(app.main, *app.point(MAIN["List1"]))
+            click_main_caption(session, app)
             session.poll(lambda: session.active_window() == about, 5, "the About window to be active again")
             expect_equal(session.frame_origin(about), about_at, "the frame of the About window back in front")
         session.activate(about)

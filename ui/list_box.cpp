@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFontMetricsF>
 #include <QItemSelection>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -556,6 +557,15 @@ void ListBox::mouseDoubleClickEvent(QMouseEvent* event) {
     QListView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
         emit listDoubleClicked();
+}
+
+void ListBox::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Delete)) {
+        event->accept();
+        emit deletePressed();
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 // ---- The rows' geometry -----------------------------------------------------------------------

@@ -78,6 +78,10 @@ void Main::buildLayout() {
     List1 = new ListBox(client);
     place(List1, kList1);
     List1->setToolTip(texts::kListTooltip);
+    // Neither has a caption: a screen reader reads them by the names the settings window gives
+    // them.
+    Pic->setAccessibleName(texts::kStripFrame);
+    List1->setAccessibleName(texts::kListFrame);
     List1->SetFontName(QString::fromUtf16(texts::kPGothicFont));
     List1->SetFontSize(11.25f);
 
@@ -128,6 +132,8 @@ void Main::buildLayout() {
     connect(ver, &QAction::triggered, this, &Main::ver_Click);
     connect(closebtm, &QPushButton::clicked, this, &Main::closebtm_Click);
     connect(Del_One, &QPushButton::clicked, this, &Main::Del_One_Click);
+    // Delete in the list presses 削除, as a list on this desktop does.
+    connect(List1, &ListBox::deletePressed, Del_One, &QPushButton::click);
     connect(dell_all, &QPushButton::clicked, this, &Main::dell_all_Click);
     connect(Save_playlist, &QPushButton::clicked, this, &Main::Save_playlist_Click);
     connect(Command1, &QPushButton::clicked, this, &Main::Command1_Click);

@@ -44,9 +44,12 @@ SAVED = {"OKButton": (180, 480, 885, 375), "NoButton": (1320, 480, 855, 375),
          "CancelButton": (2400, 480, 1005, 375)}
 # The progress window: offset from the main window.
 FORM3_OFFSET_TWIPS = (1200, 3200)
+# The About window: offset from the main window.
+ABOUT_OFFSET_TWIPS = (1000, 1400)
 # The settings window: offset from the main window, and the controls the cases use.
 FORM2_OFFSET_TWIPS = (-250, 500)
 FORM2 = {"ShowFront": (2760 + 120, 120 + 2280, 1815, 255), "Command1": (2760, 3120, 1095, 375),
+         "Command2": (4080, 3120, 1095, 375),
          # the strip's font and background buttons, in Frame5 in Frame4
          "Command3": (2760 + 120 + 120, 120 + 360 + 360, 1095, 375),
          "Command4": (2760 + 120 + 1320, 120 + 360 + 360, 855, 375)}
@@ -156,6 +159,27 @@ class Lystrel:
 def expect_program_icon(session, wid, what):
     """Every window shows the program's one 32 x 32 icon."""
     expect_equal(session.icon_sizes(wid), [(32, 32)], "the icon sizes of %s" % what)
+
+
+ABOVE = "_NET_WM_STATE_ABOVE"
+SKIP_TASKBAR = "_NET_WM_STATE_SKIP_TASKBAR"
+
+
+def click_main_caption(session, app):
+    """A click on the main window's caption, which no secondary window covers; the window manager
+    makes the main window the active one."""
+    session.click(app.main, px(MAIN_CLIENT_TWIPS[0]) // 3, -8)
+
+
+def expect_secondary_window(session, wid, what, window_type):
+    """A secondary window keeps its window type (the first of the types Qt gives) and has no
+    taskbar entry: it carries _NET_WM_STATE_SKIP_TASKBAR once it is on the screen (asked for again
+    right after each map)."""
+    expect_equal(session.window_types(wid)[:1], [window_type], "the window type of %s" % what)
+    try:
+        session.poll(lambda: SKIP_TASKBAR in session.wm_state(wid), 2, "%s on %s" % (SKIP_TASKBAR, what))
+    except Failure:
+        raise Failure("%s has no %s (its state: %s)" % (what, SKIP_TASKBAR, sorted(session.wm_state(wid))))
 
 
 # --- fixtures ------------------------------------------------------------------------------
@@ -323,7 +347,8 @@ def drag(session, target_wid, target_xy, paths, release=None):
 def drop_on_list(session, app, paths, at=None):
     """Drops paths on List1 (at its centre, or at the given point of the main window) and waits
     until the drop has been processed: the main window went away during the drop and came
-    back, with the modified marker in its caption."""
+    back, with the modified marker in its caption, its frame where it stood before."""
+    frame_before = session.frame_origin(app.main)
     watch = StructureWatch(session, app.main)
     x, y = at if at else app.point(MAIN["List1"])
     action = drag(session, app.main, (x, y), paths)
@@ -336,6 +361,8 @@ def drop_on_list(session, app, paths, at=None):
     finally:
         watch.stop()
     app.main_window("Lystrel *", timeout=15)
+    expect_equal(session.frame_origin(app.main), frame_before,
+                 "the main window's frame after the drop hid it and showed it again")
 
 
 def send(session, app, send_file):
@@ -474,6 +501,7 @@ def case_drop_send(session):
     expect_equal(session.frame_origin(progress), offset(main_at, FORM3_OFFSET_TWIPS),
                  "the place of the progress window")
     expect_program_icon(session, progress, "the progress window")
+    expect_secondary_window(session, progress, "the progress window", "_NET_WM_WINDOW_TYPE_UTILITY")
     expect_program_icon(session, message, "the failure message")
     if session.is_viewable(app.main):
         raise Failure("the main window is on the screen while the failed drop shows its message")
@@ -571,6 +599,7 @@ def case_close(session):
     if app.process.poll() is not None:
         raise Failure("the program ended instead of asking")
     expect_equal(session.frame_origin(question), offset(main_at, SAVED_OFFSET_TWIPS), "the frame of 保存確認")
+    expect_secondary_window(session, question, "保存確認", "_NET_WM_WINDOW_TYPE_UTILITY")
     expect_equal(session.title(app.main), "Lystrel *", "the main window's caption while asking")
     expect_program_icon(session, question, "保存確認")
     session.screenshot("save-confirmation")
@@ -580,8 +609,11 @@ def case_close(session):
     if app.process.poll() is not None:
         raise Failure("the program ended after キャンセル")
     expect_equal(session.title(app.main), "Lystrel *", "the main window's caption after キャンセル")
+    expect_equal(session.frame_origin(app.main), main_at, "the main window's frame after キャンセル")
     app.click("closebtm")
     question = session.wait_window("保存確認", pid=app.pid)
+    expect_equal(session.frame_origin(question), offset(main_at, SAVED_OFFSET_TWIPS), "the frame of 保存確認 again")
+    expect_secondary_window(session, question, "保存確認 asked again", "_NET_WM_WINDOW_TYPE_UTILITY")
     session.click(question, *centre(SAVED["NoButton"]))
     app.wait_end(10, "lystrel after いいえ")
 
@@ -594,17 +626,30 @@ def case_close(session):
 
 
 def case_settings(session):
-    """設定, 常に手前に表示 checked, OK: the window manager keeps the main window above."""
+    """設定 has no taskbar entry and keeps itself in front; 常に手前に表示 checked, OK: the window
+    manager keeps the main window above, and the main window stays where it stands through OK
+    and the first drop after it (the first hide and show with the new state). 設定 opened again
+    is out of the taskbar again and above now too."""
     app = Lystrel(session)
     main_at = app.wait_placed()
-    if "_NET_WM_STATE_ABOVE" in session.wm_state(app.main):
+    if ABOVE in session.wm_state(app.main):
         raise Failure("the main window is above others before 常に手前に表示 was chosen")
+    if SKIP_TASKBAR in session.wm_state(app.main):
+        raise Failure("the main window is left out of the taskbar")
 
     session.click(app.main, *MENU_SETTINGS)
     form2 = session.wait_window("設定", pid=app.pid)
-    expect_equal(session.frame_origin(form2), offset(main_at, FORM2_OFFSET_TWIPS), "the frame of 設定")
+    form2_at = offset(main_at, FORM2_OFFSET_TWIPS)
+    expect_equal(session.frame_origin(form2), form2_at, "the frame of 設定")
+    expect_secondary_window(session, form2, "設定", "_NET_WM_WINDOW_TYPE_DIALOG")
+    session.poll(lambda: session.active_window() == form2, 5, "設定 to be the active window")
     expect_program_icon(session, form2, "設定")
     session.screenshot("settings")
+    # A click on the main window (its caption: 設定 covers the middle of it) brings 設定 back in
+    # front, where it stood.
+    click_main_caption(session, app)
+    session.poll(lambda: session.active_window() == form2, 5, "設定 to be active again after a click on Main")
+    expect_equal(session.frame_origin(form2), form2_at, "the frame of 設定 after it came back in front")
     # The strip's pickers, each left with Esc: they open over the settings window.
     for button, name in (("Command3", "font-picker"), ("Command4", "colour-picker")):
         session.click(form2, *centre(FORM2[button]))
@@ -619,32 +664,63 @@ def case_settings(session):
     session.click(form2, px(left) + 8, px(top + height / 2))
     session.click(form2, *centre(FORM2["Command1"]))
     session.wait_no_window("設定", pid=app.pid)
-    session.poll(lambda: "_NET_WM_STATE_ABOVE" in session.wm_state(app.main), 5,
-                 "_NET_WM_STATE_ABOVE on the main window")
+    session.poll(lambda: ABOVE in session.wm_state(app.main), 5, "%s on the main window" % ABOVE)
+    expect_equal(session.frame_origin(app.main), main_at, "the main window's frame after 設定 → OK")
     session.screenshot("main-topmost")
+    song = write(os.path.join(session.root, "media", "song.mp3"), b"ID3")
+    drop_on_list(session, app, [song])
+    session.poll(lambda: ABOVE in session.wm_state(app.main), 1.0, "%s after the first drop" % ABOVE)
 
-    # The choice is stored and the next start is above from the beginning.
+    session.click(app.main, *MENU_SETTINGS)
+    form2 = session.wait_window("設定", pid=app.pid)
+    expect_equal(session.frame_origin(form2), form2_at, "the frame of 設定 opened again")
+    expect_secondary_window(session, form2, "設定 opened again", "_NET_WM_WINDOW_TYPE_DIALOG")
+    session.poll(lambda: ABOVE in session.wm_state(form2), 5, "%s on 設定 opened again" % ABOVE)
+    session.screenshot("settings-again")
+    session.click(form2, *centre(FORM2["Command2"]))
+    session.wait_no_window("設定", pid=app.pid)
+
+    # The choice is stored and the next start is above from the beginning. The drop changed the
+    # list, so 終了 asks first; 保存確認 is above and out of the taskbar too.
     app.click("closebtm")
-    app.wait_end(10, "lystrel after 終了")
+    question = session.wait_window("保存確認", pid=app.pid)
+    expect_secondary_window(session, question, "保存確認", "_NET_WM_WINDOW_TYPE_UTILITY")
+    session.poll(lambda: ABOVE in session.wm_state(question), 5, "%s on 保存確認" % ABOVE)
+    session.click(question, *centre(SAVED["NoButton"]))
+    app.wait_end(10, "lystrel after いいえ")
     expect_equal(parse_ini(session.settings_file()).get("ShowFront"), "1", "the stored ShowFront")
     again = Lystrel(session)
     again.wait_placed()
-    session.poll(lambda: "_NET_WM_STATE_ABOVE" in session.wm_state(again.main), 5,
-                 "_NET_WM_STATE_ABOVE on the main window of the next start")
+    session.poll(lambda: ABOVE in session.wm_state(again.main), 5, "%s on the main window of the next start" % ABOVE)
 
 
 def case_about(session):
-    """ヘルプ → バージョン情報 shows the About window."""
+    """ヘルプ → バージョン情報 shows the About window beside the main window, out of the taskbar,
+    kept in front; Esc closes it, and opened again it is out of the taskbar again."""
     app = Lystrel(session)
-    app.wait_placed()
-    session.click(app.main, *MENU_HELP)
-    session.poll(lambda: session.popups(app.pid), 5, "the ヘルプ menu to open")
-    session.screenshot("help-menu")
-    session.key("Down", "Return")
-    about = app.other_window(what="the About window")
-    log("About window titled %r" % session.title(about))
-    expect_program_icon(session, about, "the About window")
-    session.screenshot("about")
+    main_at = app.wait_placed()
+    about_at = offset(main_at, ABOUT_OFFSET_TWIPS)
+    for opening in ("first", "second"):
+        session.click(app.main, *MENU_HELP)
+        session.poll(lambda: session.popups(app.pid), 5, "the ヘルプ menu to open")
+        if opening == "first":
+            session.screenshot("help-menu")
+        session.key("Down", "Return")
+        about = app.other_window(what="the About window")
+        log("About window titled %r" % session.title(about))
+        expect_equal(session.frame_origin(about), about_at, "the frame of the About window (%s opening)" % opening)
+        expect_secondary_window(session, about, "the About window (%s opening)" % opening,
+                                "_NET_WM_WINDOW_TYPE_DIALOG")
+        if opening == "first":
+            expect_program_icon(session, about, "the About window")
+            session.screenshot("about")
+            # A click on the main window brings it back in front, where it stood.
+            click_main_caption(session, app)
+            session.poll(lambda: session.active_window() == about, 5, "the About window to be active again")
+            expect_equal(session.frame_origin(about), about_at, "the frame of the About window back in front")
+        session.activate(about)
+        session.key("Escape")
+        session.poll(lambda: about not in session.windows(pid=app.pid), 5, "the About window to close")
 
 
 def scratch_tmpfs(folder, size):
@@ -766,6 +842,8 @@ def case_save_full_disk(session):
         for _, process in session.children:  # nothing may hold the mount when it goes
             h.stop(process)
         unmount()
+
+
 def save_through_dialog(session, app, typed):
     """Clicks 保存 and types `typed` (in pieces, so that no xdotool call runs long) into the save
     dialog, then Return."""
@@ -811,29 +889,47 @@ def case_save_long_name(session):
         unmount()
 
 
-ABOVE = "_NET_WM_STATE_ABOVE"
-
-
-def case_topmost_drops(session):
-    """常に手前に表示 stored: the main window stays above through 20 one-file drops in a row
-    (each hides it and shows it again), and 設定 → OK gives the state back when the window
-    manager has lost it."""
-    write(session.settings_file(), b"[Propaty]\nShowFront=1\n")
-    app = Lystrel(session)
-    app.wait_placed()
-    session.poll(lambda: ABOVE in session.wm_state(app.main), 5, "%s on the main window at start" % ABOVE)
-    song = write(os.path.join(session.root, "media", "song.mp3"), b"ID3")
+def twenty_drops(session, app, song, above):
+    """20 one-file drops in a row, each of which hides the main window and shows it again: its
+    frame stays where it stood (drop_on_list checks it at every drop), and it is above other
+    windows after each drop exactly when `above`."""
+    # The program checks a freshly placed frame for its first two seconds and would put back a
+    # window moved then; a user's drops come later.
+    time.sleep(2.5)
+    first = app.main
     lost = []
     for drop in range(1, 21):
         drop_on_list(session, app, [song])
+        if not above:
+            if ABOVE in session.wm_state(app.main):
+                raise Failure("the main window is above others after drop %d without 常に手前に表示" % drop)
+            continue
         try:
-            # Re-asserted as soon as the window is mapped again: a moment after it reappears.
+            # Asked for again as soon as the window is mapped again: a moment after it reappears.
             session.poll(lambda: ABOVE in session.wm_state(app.main), 1.0, ABOVE)
         except Failure:
             lost.append(drop)
             log("drop %d: the main window lost %s (state %s)" % (drop, ABOVE, session.wm_state(app.main)))
     if lost:
         raise Failure("the main window lost %s after drops %s of 20" % (ABOVE, lost))
+    time.sleep(0.5)  # a late move would show now
+    expect_equal(session.frame_origin(app.main), MAIN_FRAME_AT, "the main window's frame after 20 drops")
+    log("20 drops with ShowFront %d: the frame at %s, %s" %
+        (above, MAIN_FRAME_AT, "the same X window" if app.main == first else "a new X window"))
+
+
+def case_topmost_drops(session):
+    """20 one-file drops in a row with 常に手前に表示 stored: the main window stays above and
+    stays where it was placed; 設定 → OK gives the state back when the window manager has lost
+    it, and unchecked it takes it away, each without moving the window, also at the next drop.
+    Then 20 drops after a start without it: the window stays where it was placed and is never
+    above."""
+    write(session.settings_file(), b"[Propaty]\nShowFront=1\n")
+    app = Lystrel(session)
+    app.wait_placed()
+    session.poll(lambda: ABOVE in session.wm_state(app.main), 5, "%s on the main window at start" % ABOVE)
+    song = write(os.path.join(session.root, "media", "song.mp3"), b"ID3")
+    twenty_drops(session, app, song, above=True)
 
     # Another program takes the state away; 設定 → OK with the box still checked brings it back,
     # although the program itself never switched it off.
@@ -844,12 +940,40 @@ def case_topmost_drops(session):
     session.click(form2, *centre(FORM2["Command1"]))
     session.wait_no_window("設定", pid=app.pid)
     session.poll(lambda: ABOVE in session.wm_state(app.main), 5, "%s on the main window after 設定 → OK" % ABOVE)
+    expect_equal(session.frame_origin(app.main), MAIN_FRAME_AT, "the main window's frame after 設定 → OK")
+    drop_on_list(session, app, [song])
+    session.poll(lambda: ABOVE in session.wm_state(app.main), 1.0, "%s after the drop that followed OK" % ABOVE)
+
+    # 常に手前に表示 unchecked, OK: the main window is above no more, in place, also after a drop.
+    session.click(app.main, *MENU_SETTINGS)
+    form2 = session.wait_window("設定", pid=app.pid)
+    left, top, width, height = FORM2["ShowFront"]
+    session.click(form2, px(left) + 8, px(top + height / 2))
+    session.click(form2, *centre(FORM2["Command1"]))
+    session.wait_no_window("設定", pid=app.pid)
+    session.poll(lambda: ABOVE not in session.wm_state(app.main), 5, "%s to go after unchecking it" % ABOVE)
+    expect_equal(session.frame_origin(app.main), MAIN_FRAME_AT, "the main window's frame after unchecking")
+    drop_on_list(session, app, [song])
+    if ABOVE in session.wm_state(app.main):
+        raise Failure("the main window is above others after a drop once 常に手前に表示 was unchecked")
+
+    # Without 常に手前に表示: いいえ ends the program, the next start reads ShowFront 0.
+    app.click("closebtm")
+    question = session.wait_window("保存確認", pid=app.pid)
+    session.click(question, *centre(SAVED["NoButton"]))
+    app.wait_end(10, "lystrel after いいえ")
+    write(session.settings_file(), b"[Propaty]\nShowFront=0\n")
+    app = Lystrel(session)
+    app.wait_placed()
+    if ABOVE in session.wm_state(app.main):
+        raise Failure("the main window is above others at start with ShowFront 0")
+    twenty_drops(session, app, song, above=False)
 
 
 def case_list_display(session):
     """The list shows a long entry whole with a horizontal scroll bar, a drop on its vertical
     scroll bar appends the file like a drop on its rows, and rows chosen with the keyboard are
-    the ones 削除 deletes."""
+    the ones 削除 and the Delete key in the list delete."""
     record = register_recording_player(session)
     app = Lystrel(session)
     app.wait_placed()
@@ -873,7 +997,8 @@ def case_list_display(session):
 
     # Rows chosen with the keyboard, as a user does: a click on the list gives it the focus,
     # Home and Down make row 5 the only one selected, Shift+Down takes rows 6 to 8 with it, and
-    # 削除 deletes those four; then End and Shift+Up choose the last three rows.
+    # 削除 deletes those four; then End and Shift+Up choose the last three rows, and Delete
+    # deletes them.
     listed = entries + [extra]
     session.activate(app.main)
     app.click("List1")
@@ -882,7 +1007,7 @@ def case_list_display(session):
     app.click("List1")
     session.key("End", "shift+Up", "shift+Up")
     session.screenshot("last-rows-selected")
-    app.click("Del_One")
+    session.key("Delete")  # in the list: as 削除
     os.rename(record, record + ".first")
     send(session, app, send_file)
     session.poll(lambda: os.path.isdir(record), 15, "the player to be started again")

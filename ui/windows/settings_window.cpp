@@ -88,14 +88,15 @@ std::unique_ptr<Form2> Form2::Load(Main& main, std::function<void()> unload) {
 Form2::Form2(Main& main, std::function<void()> unload)
     : QDialog(&main), main_(main), unload_(std::move(unload)) {
     setWindowTitle(texts::kSettingsCaption);
-    // Fixed dialog border: no minimise or maximise button; a dialog of the main window, so it
-    // has no taskbar entry of its own.
+    // Fixed dialog border: no minimise or maximise button; a dialog of the main window, kept out
+    // of the taskbar below.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setWindowIcon(QApplication::windowIcon());
     setFont(japaneseFont(font(), 9.0));
     buildLayout();
     platform::KeepInFrontOf(this, &main_);
+    platform::KeepOutOfTaskbar(this);
 }
 
 Form2::~Form2() = default;
@@ -120,6 +121,11 @@ void Form2::buildLayout() {
     Command5 = place(new QPushButton(texts::kFontButton, Frame6), kCommand5);
     Command6 = place(new QPushButton(texts::kBackgroundButton, Frame6), kCommand6);
     ShowFront = place(new QCheckBox(texts::kShowFront, Frame4), kShowFront);
+    // A frame inside a frame would be read by the outer frame's caption (Qt names a control by
+    // the frame it lies in), so both inner frames read as 表示設定 and their buttons could not be
+    // told apart: each frame is named by its own caption.
+    for (QGroupBox* frame : {Frame2, Frame1, Frame4, Frame5, Frame6})
+        frame->setAccessibleName(frame->title());
 
     Command1 = place(new QPushButton(texts::kOk, this), kCommand1);
     Command2 = place(new QPushButton(texts::kCancelLatin, this), kCommand2);

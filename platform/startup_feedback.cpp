@@ -84,8 +84,10 @@ void broadcast(xcb_connection_t* connection, const QByteArray& text) {
         event.format = 8;
         event.window = sender;
         event.type = at == 0 ? begin : more;
-        std::memcpy(event.data.data8, bytes.constData() + at, size_t(std::min<qsizetype>(20, bytes.size() - at)));
-        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char*>(&event));
+        std::memcpy(event.data.data8, bytes.constData() + at,
+                    size_t(std::min<qsizetype>(20, bytes.size() - at)));
+        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE,
+                       reinterpret_cast<const char*>(&event));
     }
     xcb_destroy_window(connection, sender);
     // A round trip: the server has handled every request above once its answer is here, so

@@ -1151,30 +1151,121 @@ def case_end_signals(session):
     for name, size in (("SIGTERM", "12"), ("SIGHUP", "14")):  # the strip takes 11 to 16
         app = Lystrel(session)
         app.wait_placed()
-        session.click(app.main, *MENU_SETTINGS)
-        form2 = session.wait_window("設定", pid=app.pid)
-        session.click(form2, *centre(FORM2["Command3"]))
-        picker = app.other_window(what="the strip's font picker", known=(form2,))
-        session.activate(picker)
-        session.key("alt+s")
-        session.key("ctrl+a")
-        session.type_text(size)
-        session.key("Return")
-        session.poll(lambda: picker not in session.windows(pid=app.pid), 5, "the font picker to close")
-        session.click(form2, *centre(FORM2["Command1"]))
-        session.wait_no_window("設定", pid=app.pid)
-        if os.path.exists(session.settings_file()):
-            expect_equal(parse_ini(session.settings_file()).get("PicFontSize") == size, False,
-                         "the size %s stored before the signal" % size)
+        choose_strip_font_size(session, app, size)
         os.kill(app.pid, getattr(signal, name))
         status = session.wait_exit(app.process, 10, "lystrel after %s" % name)
         expect_equal(status, 0, "exit status after %s" % name)
-        values = parse_ini(session.settings_file())
-        expected = dict(DEFAULT_APPEARANCE, PicFontSize=size)
-        for key, value in expected.items():
-            expect_equal(values.get(key), value, "the stored %s after %s" % (key, name))
-        expect_equal("ListFontBold" in values, False, "a stored ListFontBold after %s" % name)
+        expect_stored_appearance(session, size, "after %s" % name)
 
+
+def choose_strip_font_size(session, app, size):
+    """設定 → the strip's フォント設定 → a size → OK → OK; the size is on the strip, not stored."""
+    session.click(app.main, *MENU_SETTINGS)
+    form2 = session.wait_window("設定", pid=app.pid)
+    session.click(form2, *centre(FORM2["Command3"]))
+    picker = app.other_window(what="the strip's font picker", known=(form2,))
+    session.activate(picker)
+    session.key("alt+s")
+    session.key("ctrl+a")
+    session.type_text(size)
+    session.key("Return")
+    session.poll(lambda: picker not in session.windows(pid=app.pid), 5, "the font picker to close")
+    session.click(form2, *centre(FORM2["Command1"]))
+    session.wait_no_window("設定", pid=app.pid)
+    if os.path.exists(session.settings_file()):
+        expect_equal(parse_ini(session.settings_file()).get("PicFontSize") == size, False,
+                     "the size %s stored by 設定 itself" % size)
+
+
+def expect_stored_appearance(session, size, when):
+    """The settings file holds the appearance as a close stores it, the strip's size `size`."""
+    values = parse_ini(session.settings_file())
+    for key, value in dict(DEFAULT_APPEARANCE, PicFontSize=size).items():
+        expect_equal(values.get(key), value, "the stored %s %s" % (key, when))
+    expect_equal("ListFontBold" in values, False, "a stored ListFontBold %s" % when)
+
+
+def case_session_end(session):
+    """A logout through an X session manager (XSMP, as Qt's X11 plugin speaks it;
+    session_manager.py): its request to save stores the appearance (a font chosen in 設定) as a
+    close does. With a changed list and interaction allowed the program asks for its turn, shows
+    保存確認 and cancels the logout; いいえ then ends it. With an unchanged list it answers at
+    once and ends at the session manager's Die, with status 0. Without interaction a changed
+    list is not asked about."""
+    said = os.path.join(session.logs, "session-manager.out")
+    manager = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                             "session_manager.py")],
+                               stdin=subprocess.PIPE, stdout=open(said, "wb"),
+                               stderr=session._logfile("session-manager.err"), cwd=session.work,
+                               env=session.env(), preexec_fn=h._die_with_parent)
+    session.children.append(("session-manager", manager))
+
+    def lines():
+        with open(said, "rb") as f:
+            return f.read().decode(errors="replace").splitlines()
+
+    first = session.poll(lambda: lines()[:1], 10, "the session manager to listen")[0]
+    if first.startswith("unavailable"):
+        raise h.Skipped("no session manager here: %s" % first)
+    network_ids = first.split(" ", 1)[1]
+
+    def tell(command):
+        manager.stdin.write(command.encode() + b"\n")
+        manager.stdin.flush()
+
+    def answer_to(command, last):
+        """What the program said to the command, up to and with the line `last`."""
+        seen = len(lines())
+        tell(command)
+        session.poll(lambda: last in lines()[seen:], 10, "%r from the program after %r" % (last, command))
+        return lines()[seen:]
+
+    def start():
+        seen = len(lines())
+        app = Lystrel(session, env=session.env(SESSION_MANAGER=network_ids))
+        session.poll(lambda: "register" in lines()[seen:], 10, "the program to register")
+        app.wait_placed()
+        return app
+
+    entry = write(os.path.join(session.root, "media", "song.mp3"), b"ID3")
+
+    # A changed list, interaction allowed: asked, the logout cancelled.
+    app = start()
+    choose_strip_font_size(session, app, "12")
+    drop_on_list(session, app, [entry])
+    expect_equal(answer_to("save interact", "save-done 0"), ["interact-request", "interact-done 1", "save-done 0"],
+                 "what the program said to the save request with a changed list")
+    expect_stored_appearance(session, "12", "at the save request")
+    question = session.wait_window("保存確認", pid=app.pid)
+    if app.process.poll() is not None:
+        raise Failure("the program ended at the save request")
+    session.screenshot("save-request-question")
+    tell("cancelled")
+    session.click(question, *centre(SAVED["NoButton"]))
+    app.wait_end(10, "lystrel after いいえ")
+
+    # An unchanged list: stored, no question; the session manager's Die ends the program.
+    app = start()
+    choose_strip_font_size(session, app, "14")
+    expect_equal(answer_to("save interact", "save-done 1"), ["save-done 1"],
+                 "what the program said to the save request with an unchanged list")
+    expect_stored_appearance(session, "14", "at the save request")
+    time.sleep(0.5)
+    if app.process.poll() is not None:
+        raise Failure("the program ended at the save request, before the session manager's Die")
+    tell("die")
+    app.wait_end(10, "lystrel after Die")
+
+    # A changed list without interaction: stored, not asked about.
+    app = start()
+    choose_strip_font_size(session, app, "15")
+    drop_on_list(session, app, [entry])
+    expect_equal(answer_to("save none", "save-done 1"), ["save-done 1"],
+                 "what the program said to the save request without interaction")
+    expect_stored_appearance(session, "15", "at the save request without interaction")
+    time.sleep(0.5)
+    expect_equal(session.windows("保存確認", pid=app.pid), [], "保存確認 without interaction")
+    manager.stdin.close()
 
 CASES = {
     "refused_names": case_refused_names,
@@ -1192,6 +1283,7 @@ CASES = {
     "startup_notify": case_startup_notify,
     "displays": case_displays,
     "end_signals": case_end_signals,
+    "session_end": case_session_end,
 }
 
 

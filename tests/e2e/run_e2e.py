@@ -977,7 +977,7 @@ def case_refused_names(session):
     expect_equal(read_bytes(send_file), m3u([first, last]), "bytes of Lystrel.m3u")
 
 
-# --- start-up feedback, displays, the end signals ------------------------------------------
+# --- start-up feedback, displays, the session's end -----------------------------------------
 
 
 def startup_messages(path):
@@ -1266,6 +1266,7 @@ def case_session_end(session):
     time.sleep(0.5)
     expect_equal(session.windows("保存確認", pid=app.pid), [], "保存確認 without interaction")
     manager.stdin.close()
+    session.wait_exit(manager, 5, "the session manager")
 
 CASES = {
     "refused_names": case_refused_names,

@@ -24,6 +24,7 @@ import ctypes
 import ctypes.util
 import os
 import select
+import signal
 import sys
 
 SM_SAVE_BOTH = 2
@@ -210,6 +211,8 @@ class SessionManager:
 
 
 def main():
+    # Stopped by a signal, it still closes its listening socket (libICE removes the socket file).
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     try:
         manager = SessionManager()
     except Unavailable as reason:

@@ -4,7 +4,9 @@
 #include "core/shared.h"
 #include "core/store/store.h"
 #include "platform/desktop.h"
+#include "platform/end_signals.h"
 #include "platform/program_facts.h"
+#include "platform/startup_feedback.h"
 #include "platform/widgets/window_rules.h"
 #include "resources/program.h"
 #include "resources/texts.h"
@@ -18,10 +20,12 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSessionManager>
 
 namespace {
 
@@ -150,9 +154,12 @@ void Main::Form_Load() {
     platform::PlaceWindowTwips(this, left, top);
 
     if (!platform::ProgramInstance().tryAcquire()) {
+        // The launcher's busy feedback for this start ends here, as a shown window would end it.
+        platform::EndStartupFeedback();
         platform::EndProgram();
         return;
     }
+    connectSessionEnd();
 
     using namespace settings;
     List1->SetBackColor(Read(key::ListBGColor));
@@ -175,6 +182,20 @@ void Main::Form_Load() {
 
     ApplyShowFront(this);
     Del_One->setFocus();
+}
+
+void Main::connectSessionEnd() {
+#ifndef QT_NO_SESSIONMANAGER
+    // Direct: the session manager waits for the answer while the signal is emitted.
+    connect(
+        qApp, &QGuiApplication::commitDataRequest, this,
+        [this](QSessionManager& manager) {
+            if (!CommitSessionData([&manager] { return manager.allowsInteraction(); }))
+                manager.cancel();
+        },
+        Qt::DirectConnection);
+#endif
+    platform::HandleEndSignals(this, [this] { EndOnSignal(); });
 }
 
 void Main::SetCountCaption(const QString& text) {

@@ -11,7 +11,10 @@ or 77 (skipped, with the reason after SKIP). Screenshots of every window go to D
 import argparse
 import os
 import re
+import secrets
+import signal
 import stat
+import subprocess
 import sys
 import time
 
@@ -93,9 +96,9 @@ def centre(place):
 class Lystrel:
     """One running lystrel process and its main window."""
 
-    def __init__(self, session):
+    def __init__(self, session, env=None):
         self.session = session
-        self.process = session.spawn("lystrel", [OPTIONS.lystrel])
+        self.process = session.spawn("lystrel", [OPTIONS.lystrel], env=env)
         self.main = session.wait_window("Lystrel", pid=self.process.pid, timeout=15)
         # The menu bar is the part of the window above the client area.
         height = session.info(self.main)["height"]
@@ -1144,6 +1147,297 @@ def case_refused_names(session):
     expect_equal(read_bytes(send_file), m3u([first, last]), "bytes of Lystrel.m3u")
 
 
+# --- start-up feedback, displays, the session's end -----------------------------------------
+
+
+def startup_messages(path):
+    """The startup-notification messages the listener has seen so far, each as its type and its
+    keys, read as a launcher reads them: a value may be quoted, a backslash takes the next
+    character as it is, an unquoted space ends it."""
+    messages = []
+    with open(path, "rb") as f:
+        lines = f.read().decode(errors="replace").splitlines()
+    for line in lines:
+        if not line.startswith("message "):
+            continue
+        text = line[len("message "):]
+        kind, _, rest = text.partition(":")
+        keys, i = {}, 0
+        while i < len(rest):
+            while i < len(rest) and rest[i] == " ":
+                i += 1
+            eq = rest.find("=", i)
+            if eq < 0:
+                break
+            name, i = rest[i:eq], eq + 1
+            value, quoted = [], False
+            while i < len(rest):
+                c = rest[i]
+                if c == "\\" and i + 1 < len(rest):
+                    value.append(rest[i + 1])
+                    i += 2
+                    continue
+                if c == '"':
+                    quoted = not quoted
+                elif c == " " and not quoted:
+                    break
+                else:
+                    value.append(c)
+                i += 1
+            keys[name] = "".join(value)
+        messages.append((kind, keys))
+    return messages
+
+
+def start_listener(session):
+    out = os.path.join(session.logs, "startup-listener.out")
+    session.spawn("startup-listener", [OPTIONS.startup_listener], stdout=open(out, "wb"))
+    session.poll(lambda: b"ready" in read_bytes(out), 5, "the startup-notification listener")
+    return out
+
+
+def wait_remove(session, listened, startup_id, what):
+    session.poll(lambda: ("remove", {"ID": startup_id}) in startup_messages(listened), 3,
+                 "the remove message of %s" % what)
+
+
+def case_startup_notify(session):
+    """A start from a launcher (DESKTOP_STARTUP_ID set, as gtk-launch sets it for a desktop
+    entry with StartupNotify=true) while one instance runs: the second start sends the
+    startup-notification "remove" message for its id to the display, so that the launcher's busy
+    feedback ends, and still reads and writes no setting and shows no window."""
+    listened = start_listener(session)
+    first_id = "e2e-launcher/lystrel/1-%d_TIME100" % os.getpid()
+    app = Lystrel(session, env=session.env(DESKTOP_STARTUP_ID=first_id))
+    app.wait_placed()
+    # Qt ends the first start's feedback itself, when it shows the window: the listener hears it.
+    wait_remove(session, listened, first_id, "the first start")
+    before = snapshot(session.config, session.data, session.work, session.home)
+    state_before = session.wm_state(app.main)
+
+    # A plain id, and one that needs quoting (spaces, quotes, a backslash) and takes several
+    # client messages.
+    for startup_id in ("e2e-launcher/lystrel/2-%d_TIME200" % os.getpid(),
+                       'e2e launcher "quoted" \\ lystrel/3_TIME300'):
+        started = time.monotonic()
+        second = session.spawn("lystrel-second", [OPTIONS.lystrel],
+                               env=session.env(DESKTOP_STARTUP_ID=startup_id))
+        status = session.wait_exit(second, 5, "the second start")
+        log("the second start with id %r ended with status %d after %.2f s"
+            % (startup_id, status, time.monotonic() - started))
+        expect_equal(status, 0, "exit status of the second start")
+        wait_remove(session, listened, startup_id, "the second start")
+        sent = [m for m in startup_messages(listened) if m[1].get("ID") == startup_id]
+        expect_equal(sent, [("remove", {"ID": startup_id})], "the messages for id %r" % startup_id)
+    expect_equal(session.windows("Lystrel"), [app.main], "the windows titled Lystrel")
+    expect_equal(snapshot(session.config, session.data, session.work, session.home), before,
+                 "files after the second starts")
+    if app.process.poll() is not None:
+        raise Failure("the first instance ended when a second one started")
+    expect_equal(session.wm_state(app.main), state_before, "the first window's state")
+
+
+def start_x_server(session, *args):
+    """Another X server of the session's (Xvfb, its number chosen by itself), with `args`;
+    gives the process and its display name."""
+    read_fd, write_fd = os.pipe()
+    process = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "640x480x24", "-nolisten", "tcp"] + list(args),
+        pass_fds=(write_fd,), stdout=session._logfile("xvfb-extra"), stderr=subprocess.STDOUT,
+        cwd=session.work, preexec_fn=h._die_with_parent)
+    session.children.append(("xvfb-extra", process))
+    os.close(write_fd)
+    number = b""
+    with os.fdopen(read_fd, "rb") as pipe:
+        while not number.endswith(b"\n"):
+            chunk = pipe.read(1)
+            if not chunk:
+                raise Failure("the extra Xvfb %s gave no display number" % " ".join(args))
+            number += chunk
+    return process, ":" + number.decode().strip()
+
+
+def xauthority(path, cookie):
+    """An X authority file that gives the cookie for every display (the wild family)."""
+    def field(data):
+        return len(data).to_bytes(2, "big") + data
+    entry = (0xFFFF).to_bytes(2, "big") + field(b"") + field(b"") + field(b"MIT-MAGIC-COOKIE-1") + field(cookie)
+    return write(path, entry)
+
+
+def start_without_display(session, display, what, expected, **env):
+    """A start that must end at once with one line naming the fault and status 1."""
+    process = subprocess.run([OPTIONS.lystrel], env=session.env(DISPLAY=display, **env), cwd=session.work,
+                             capture_output=True, timeout=30)
+    lines = process.stderr.decode(errors="replace").splitlines()
+    log("%s: status %d, %r" % (what, process.returncode, lines))
+    expect_equal(process.returncode, 1, "exit status of %s" % what)
+    expect_equal(len(lines), 1, "the lines on stderr of %s: %r" % (what, lines))
+    if expected not in lines[0] or "Lystrel needs a graphical desktop" not in lines[0]:
+        raise Failure("%s said %r, not %r" % (what, lines[0], expected))
+
+
+def case_displays(session):
+    """Displays that Qt cannot open, each said in one line with status 1 (Qt aborts there with
+    several lines): a screen the X server does not have, an X server that refuses the program
+    (started with -auth, the program run without the cookie, as under sudo or su); with the
+    cookie the same server shows the window. An X server that ends when its last client leaves
+    (-terminate) is still there for the program's window after the display check."""
+    start_without_display(session, session.display + ".5", "a start on screen 5", "has no screen 5")
+
+    cookie = secrets.token_bytes(16)
+    server_auth = xauthority(os.path.join(session.root, "server.xauth"), cookie)
+    guarded, display = start_x_server(session, "-auth", server_auth)
+    start_without_display(session, display, "a start without the cookie", "refused the connection",
+                          XAUTHORITY=os.path.join(session.root, "no-such.xauth"))
+    client_auth = xauthority(os.path.join(session.root, "client.xauth"), cookie)
+    with_cookie = session.spawn("lystrel-cookie", [OPTIONS.lystrel],
+                                env=session.env(DISPLAY=display, XAUTHORITY=client_auth))
+    def shown():
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lystrel$"], capture_output=True,
+                             env=session.env(DISPLAY=display, XAUTHORITY=client_auth), timeout=10)
+        return out.stdout.split()
+    session.poll(shown, 15, "the main window on the server that wants a cookie")
+    with_cookie.send_signal(signal.SIGTERM)
+    expect_equal(session.wait_exit(with_cookie, 10, "lystrel with the cookie"), 0, "exit status with the cookie")
+    guarded.terminate()
+
+    ending, display = start_x_server(session, "-terminate")
+    alone = session.spawn("lystrel-alone", [OPTIONS.lystrel], env=session.env(DISPLAY=display))
+    time.sleep(2)
+    if ending.poll() is not None or alone.poll() is not None:
+        raise Failure("on an X server that ends with its last client: the server %s, lystrel %s"
+                      % ("ended" if ending.poll() is not None else "runs",
+                         "ended with status %s" % alone.poll() if alone.poll() is not None else "runs"))
+    alone.send_signal(signal.SIGTERM)
+    expect_equal(session.wait_exit(alone, 10, "lystrel alone on its server"), 0, "exit status of lystrel alone")
+    session.wait_exit(ending, 10, "the X server that ends with its last client")
+
+
+def case_end_signals(session):
+    """SIGTERM and SIGHUP, as a logout or a closed terminal sends them: a strip font size chosen
+    in 設定 is stored with the rest of the appearance, as a close stores it, and the program
+    ends with status 0. The next start shows the stored size."""
+    for name, size in (("SIGTERM", "12"), ("SIGHUP", "14")):  # the strip takes 11 to 16
+        app = Lystrel(session)
+        app.wait_placed()
+        choose_strip_font_size(session, app, size)
+        os.kill(app.pid, getattr(signal, name))
+        status = session.wait_exit(app.process, 10, "lystrel after %s" % name)
+        expect_equal(status, 0, "exit status after %s" % name)
+        expect_stored_appearance(session, size, "after %s" % name)
+
+
+def choose_strip_font_size(session, app, size):
+    """設定 → the strip's フォント設定 → a size → OK → OK; the size is on the strip, not stored."""
+    session.click(app.main, *MENU_SETTINGS)
+    form2 = session.wait_window("設定", pid=app.pid)
+    session.click(form2, *centre(FORM2["Command3"]))
+    picker = app.other_window(what="the strip's font picker", known=(form2,))
+    session.activate(picker)
+    session.key("alt+s")
+    session.key("ctrl+a")
+    session.type_text(size)
+    session.key("Return")
+    session.poll(lambda: picker not in session.windows(pid=app.pid), 5, "the font picker to close")
+    session.click(form2, *centre(FORM2["Command1"]))
+    session.wait_no_window("設定", pid=app.pid)
+    if os.path.exists(session.settings_file()):
+        expect_equal(parse_ini(session.settings_file()).get("PicFontSize") == size, False,
+                     "the size %s stored by 設定 itself" % size)
+
+
+def expect_stored_appearance(session, size, when):
+    """The settings file holds the appearance as a close stores it, the strip's size `size`."""
+    values = parse_ini(session.settings_file())
+    for key, value in dict(DEFAULT_APPEARANCE, PicFontSize=size).items():
+        expect_equal(values.get(key), value, "the stored %s %s" % (key, when))
+    expect_equal("ListFontBold" in values, False, "a stored ListFontBold %s" % when)
+
+
+def case_session_end(session):
+    """A logout through an X session manager (XSMP, as Qt's X11 plugin speaks it;
+    session_manager.py): its request to save stores the appearance (a font chosen in 設定) as a
+    close does. With a changed list and interaction allowed the program asks for its turn, shows
+    保存確認 and cancels the logout; いいえ then ends it. With an unchanged list it answers at
+    once and ends at the session manager's Die, with status 0. Without interaction a changed
+    list is not asked about."""
+    said = os.path.join(session.logs, "session-manager.out")
+    manager = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                             "session_manager.py")],
+                               stdin=subprocess.PIPE, stdout=open(said, "wb"),
+                               stderr=session._logfile("session-manager.err"), cwd=session.work,
+                               env=session.env(), preexec_fn=h._die_with_parent)
+    session.children.append(("session-manager", manager))
+
+    def lines():
+        with open(said, "rb") as f:
+            return f.read().decode(errors="replace").splitlines()
+
+    first = session.poll(lambda: lines()[:1], 10, "the session manager to listen")[0]
+    if first.startswith("unavailable"):
+        raise h.Skipped("no session manager here: %s" % first)
+    network_ids = first.split(" ", 1)[1]
+
+    def tell(command):
+        manager.stdin.write(command.encode() + b"\n")
+        manager.stdin.flush()
+
+    def answer_to(command, last):
+        """What the program said to the command, up to and with the line `last`."""
+        seen = len(lines())
+        tell(command)
+        session.poll(lambda: last in lines()[seen:], 10, "%r from the program after %r" % (last, command))
+        return lines()[seen:]
+
+    def start():
+        seen = len(lines())
+        app = Lystrel(session, env=session.env(SESSION_MANAGER=network_ids))
+        session.poll(lambda: "register" in lines()[seen:], 10, "the program to register")
+        app.wait_placed()
+        return app
+
+    entry = write(os.path.join(session.root, "media", "song.mp3"), b"ID3")
+
+    # A changed list, interaction allowed: asked, the logout cancelled.
+    app = start()
+    choose_strip_font_size(session, app, "12")
+    drop_on_list(session, app, [entry])
+    expect_equal(answer_to("save interact", "save-done 0"), ["interact-request", "interact-done 1", "save-done 0"],
+                 "what the program said to the save request with a changed list")
+    expect_stored_appearance(session, "12", "at the save request")
+    question = session.wait_window("保存確認", pid=app.pid)
+    if app.process.poll() is not None:
+        raise Failure("the program ended at the save request")
+    session.screenshot("save-request-question")
+    tell("cancelled")
+    session.click(question, *centre(SAVED["NoButton"]))
+    app.wait_end(10, "lystrel after いいえ")
+
+    # An unchanged list: stored, no question; the session manager's Die ends the program.
+    app = start()
+    choose_strip_font_size(session, app, "14")
+    expect_equal(answer_to("save interact", "save-done 1"), ["save-done 1"],
+                 "what the program said to the save request with an unchanged list")
+    expect_stored_appearance(session, "14", "at the save request")
+    time.sleep(0.5)
+    if app.process.poll() is not None:
+        raise Failure("the program ended at the save request, before the session manager's Die")
+    tell("die")
+    app.wait_end(10, "lystrel after Die")
+
+    # A changed list without interaction: stored, not asked about.
+    app = start()
+    choose_strip_font_size(session, app, "15")
+    drop_on_list(session, app, [entry])
+    expect_equal(answer_to("save none", "save-done 1"), ["save-done 1"],
+                 "what the program said to the save request without interaction")
+    expect_stored_appearance(session, "15", "at the save request without interaction")
+    time.sleep(0.5)
+    expect_equal(session.windows("保存確認", pid=app.pid), [], "保存確認 without interaction")
+    manager.stdin.close()
+    session.wait_exit(manager, 5, "the session manager")
+
 CASES = {
     "refused_names": case_refused_names,
     "drop_timing": case_drop_timing,
@@ -1158,6 +1452,10 @@ CASES = {
     "send_special": case_send_special,
     "save_full_disk": case_save_full_disk,
     "save_long_name": case_save_long_name,
+    "startup_notify": case_startup_notify,
+    "displays": case_displays,
+    "end_signals": case_end_signals,
+    "session_end": case_session_end,
 }
 
 
@@ -1167,6 +1465,7 @@ def main():
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--lystrel", required=True)
     parser.add_argument("--drag-source", required=True)
+    parser.add_argument("--startup-listener", required=True)
     parser.add_argument("--artifacts", required=True)
     OPTIONS = parser.parse_args()
     return h.run_case(OPTIONS.case, CASES[OPTIONS.case], OPTIONS.artifacts)

@@ -241,12 +241,13 @@ QString PlaylistFolder(const QString& playlistPath) {
 }
 
 bool LineCanHold(const QString& name) {
-    // One pass (a drop asks for every dropped name): no CR, no LF, no surrogate but in a pair.
+    // One pass (a drop asks for every dropped name): no CR, no LF, no NUL, no surrogate but in a
+    // pair.
     const char16_t* c = reinterpret_cast<const char16_t*>(name.constData());
     const char16_t* const end = c + name.size();
 #ifdef LYSTREL_LINE_SSE2
-    // Eight characters at a time while none of them is a control character up to CR or a
-    // surrogate half: most names have neither.
+    // Eight characters at a time while none of them is a control character up to CR (NUL, LF and
+    // CR among them) or a surrogate half: most names have neither.
     const __m128i thirteen = _mm_set1_epi16(13);
     const __m128i surrogateMask = _mm_set1_epi16(short(0xF800));
     const __m128i surrogate = _mm_set1_epi16(short(0xD800));
@@ -260,8 +261,8 @@ bool LineCanHold(const QString& name) {
 #endif
     for (; c < end; ++c) {
         if (*c > u'\r' && *c < 0xD800)
-            continue; // most characters: neither a line end nor a surrogate
-        if (*c == u'\r' || *c == u'\n')
+            continue; // most characters: neither a line end, a NUL nor a surrogate
+        if (*c == u'\r' || *c == u'\n' || *c == u'\0')
             return false;
         if (QChar::isSurrogate(*c)) {
             if (!QChar::isHighSurrogate(*c) || c + 1 == end || !QChar::isLowSurrogate(c[1]))

@@ -655,8 +655,8 @@ class TestDropProcessing : public MainWindowTest {
     // NUL percent-escaped (the system would cut the name there: "secret.txt%00.m3u" would read
     // secret.txt) and bytes that are no UTF-8 standing raw are refused like CR and LF, and named
     // in the message (a NUL as U+FFFD); a relative file URL names no file of the drop and is
-    // left out without a word. Beside each name lies the file a wrong reading would take, a
-    // playlist whose entry would show in the list.
+    // left out without a word, as a line that is no URL is. Beside each name lies the file a wrong reading
+    // would take, a playlist whose entry would show in the list.
     void uriLinesAsSent_data() {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QByteArray>("file"); // in the folder: the file it must not reach
@@ -670,6 +670,9 @@ class TestDropProcessing : public MainWindowTest {
         QTest::newRow("raw Latin-1 playlist")
             << QByteArray("%F/caf\xe9.m3u") << QByteArray("caf\xe9.m3u") << "caf\uFFFD.m3u";
         QTest::newRow("relative file URL") << QByteArray("file:%R/rel.mp3") << QByteArray("rel.mp3") << "";
+        // A NUL standing raw makes the line no URL at all (QUrl finds it invalid): left out.
+        QTest::newRow("NUL standing raw in a playlist's name")
+            << QByteArray("%F/secret.txt\0.m3u", 19) << QByteArray("secret.txt") << "";
         QTest::newRow("relative file URL of a playlist")
             << QByteArray("file:%R/rel.m3u") << QByteArray("rel.m3u") << "";
     }

@@ -7,6 +7,10 @@
 #include <QUrl>
 #include <QVariant>
 
+#ifdef Q_OS_WIN
+#include <QDir>
+#endif
+
 #include <algorithm>
 #include <cstring>
 
@@ -14,12 +18,15 @@ namespace platform {
 
 namespace {
 
-// What QUrl makes of a drop's URL as a local file; false when it names none.
+// What QUrl makes of a drop's URL as a local file; false when it names none. A drop names files
+// by absolute paths: a relative file URL ("file:m/a.mp3") names none.
 bool localFileOfUrl(const QUrl& url, DroppedFile& file) {
     if (!url.isLocalFile())
         return false;
 #ifdef Q_OS_WIN
     file = DroppedFile(url.toLocalFile());
+    if (QDir::isRelativePath(file.path))
+        return false;
 #else
     QUrl local = url;
     if (!url.host().isEmpty()) {
@@ -28,6 +35,8 @@ bool localFileOfUrl(const QUrl& url, DroppedFile& file) {
         local.setHost(QString());
     }
     file = DroppedFile(local.toLocalFile());
+    if (!file.path.startsWith(QLatin1Char('/')))
+        return false;
     // The URL keeps the name's bytes percent-encoded where they are no UTF-8; the path as
     // text has U+FFFD in their place.
     const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
@@ -140,9 +149,15 @@ DroppedFiles localFilesOfUriList(const QByteArray& text) {
         rest = rest.sliced(lineEnd < rest.size() ? lineEnd + 1 : lineEnd);
         if (line.isEmpty())
             continue;
-        if (plainLocalFileOfLine(line, buffer, file) ||
-            localFileOfUrl(QUrl::fromEncoded(line.toByteArray()), file))
+        if (plainLocalFileOfLine(line, buffer, file)) {
             files.append(std::move(file));
+        } else if (localFileOfUrl(QUrl::fromEncoded(line.toByteArray()), file)) {
+            // Bytes of the name that stand raw in the line, not percent-encoded, and are no
+            // UTF-8: QUrl has put U+FFFD in their place, even in its encoded form.
+            if (!line.isValidUtf8())
+                file.bytesNotUtf8 = true;
+            files.append(std::move(file));
+        }
     }
     return files;
 }

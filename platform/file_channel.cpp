@@ -156,7 +156,12 @@ bool FileChannel::OpenForInput(const QString& path, Decoder decode) {
         holdsBytes_ = false;
     } else {
         kept.reset();
-        text_ = decode(bytes);
+        std::optional<QString> text = decode(bytes);
+        if (!text) {
+            error_ = QStringLiteral("not text of the file's format");
+            return false;
+        }
+        text_ = std::move(*text);
         bytes_ = std::move(bytes);
         holdsBytes_ = true;
     }

@@ -32,11 +32,13 @@ class FileChannel {
     FileChannel(const FileChannel&) = delete;
     FileChannel& operator=(const FileChannel&) = delete;
 
-    // How a file's bytes become text (the playlist format's DecodeText).
-    using Decoder = QString (*)(const QByteArray& bytes);
+    // How a file's bytes become text (the playlist format's DecodeText); nothing for bytes that
+    // are no text of the format.
+    using Decoder = std::optional<QString> (*)(const QByteArray& bytes);
     // Reads the whole file at once and decodes it. Fails when the channel is open, when the path is not a
     // regular file (a folder, a named pipe, a device, or a link to one: reading those could block
-    // or never end), when it cannot be read, or when it is larger than kMaxInputBytes.
+    // or never end), when it cannot be read, when it is larger than kMaxInputBytes, or when the
+    // decoder gives no text for it.
     bool OpenForInput(const QString& path, Decoder decode);
     // No playlist comes near this size (32767 lines of long paths are a few MB); a larger file
     // is refused instead of being taken into memory.

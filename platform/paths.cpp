@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include <QFileInfo>
+
 namespace platform {
 
 QChar FolderSeparator() {
@@ -24,6 +26,10 @@ bool IsAbsoluteEntry(QStringView entry) {
         return true;
 #endif
     return false;
+}
+
+bool NameExists(const QString& path) {
+    return QFileInfo::exists(path);
 }
 
 QString FolderSearchPattern() {

@@ -1,4 +1,5 @@
-// The folder separator and absolute entries, the one place that knows the platform's path forms.
+// The folder separator, absolute entries and whether a name is taken: the one place that knows
+// the platform's path forms.
 #pragma once
 
 #include <QChar>
@@ -14,6 +15,9 @@ bool IsFolderSeparator(QChar c);
 // forms, kept on every build so playlists written on Windows stay as they were), or, on a POSIX
 // build, when it begins with "/".
 bool IsAbsoluteEntry(QStringView entry);
+
+// Whether a file or a folder is at `path` (links followed).
+bool NameExists(const QString& path);
 
 // The pattern that finds the start of a playlist's file name in the folder search: "\*.*" or "/*.*".
 QString FolderSearchPattern();

@@ -173,10 +173,12 @@ void SettingsBackend::startWatching() {
         changeReported_ = true;
         fileWritten_ = true;
         steadyStamp_ = 0;
+        readInSoon();
     });
     QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, watcher, [this] {
         changeReported_ = true;
         steadyStamp_ = 0;
+        readInSoon();
     });
     // Gone with the application object: nothing reports the file's changes any more.
     QObject::connect(watcher, &QObject::destroyed, [this] { steadyStamp_ = 0; });
@@ -185,7 +187,25 @@ void SettingsBackend::startWatching() {
     changeReported_ = true; // nothing is watched yet: the first read looks and places the watches
 }
 
+// A reported change is read in from the event loop right after the report, not by the next
+// read: that read may be a drop's, and parsing a large file there (45 ms for a 10 MB value,
+// 27 times a 200-file drop, offscreen) would make the drop wait for what the file holds.
+void SettingsBackend::readInSoon() {
+    if (readInQueued_ || !watcher_)
+        return;
+    readInQueued_ = true;
+    QMetaObject::invokeMethod(
+        watcher_.data(),
+        [this] {
+            readInQueued_ = false;
+            if (parsed_ && changeReported_)
+                refresh();
+        },
+        Qt::QueuedConnection);
+}
+
 void SettingsBackend::stopWatching() {
+    readInQueued_ = false;
     steadyStamp_ = 0;
     delete watcher_.data();
     watcher_.clear();
@@ -345,6 +365,8 @@ QString SettingsBackend::read(const QString& key, const QString& defaultText) {
         text = value.toStringList().join(QStringLiteral(", "));
     else
         text = value.toString();
+    if (text.size() > kMaxValueLength)
+        text = defaultText;
     if (onRead_)
         onRead_(key, text);
     else if (steadyStamp_ == 0 && !registry_ && parsed_ && !changeReported_ && watching_ && watcher_)

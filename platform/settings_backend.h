@@ -21,10 +21,11 @@ namespace platform {
 // nearest existing parent) reports every change, replacement, deletion and creation; while it
 // has reported nothing a read looks at nothing on disk. After a report, the next read stat()s
 // the file and parses it again (with QSettings' own INI reader) when it is another version, or
-// when the watched file itself was written. Where no watcher can be had (no application object,
-// no event loop in this thread, the watcher refused the path or has no native engine) every
-// read stat()s the file instead, so a change is seen by the next read at once. Writes are kept in memory and
-// reach the file at the next flush (queued right after the write, and at sync()): the new value is set in the
+// when the watched file itself was written; a report also has that done from the event loop right
+// after it, so that a drop's read rarely finds a parse to do. Where no watcher can be had (no application
+// object, no event loop in this thread, the watcher refused the path or has no native engine) every read
+// stat()s the file instead, so a change is seen by the next read at once. Writes are kept in memory and reach
+// the file at the next flush (queued right after the write, and at sync()): the new value is set in the
 // file's current text, so keys changed on disk meanwhile are kept, and the whole text is written through a
 // checked save that either puts every byte on disk or leaves the old file as it was. A write that cannot
 // reach the disk stays in memory; later reads see it and the next flush tries again.
@@ -32,9 +33,21 @@ class SettingsBackend {
   public:
     static SettingsBackend& instance();
 
-    // Reads a key's text; a missing key gives the default. A value that the store hands back as a
-    // list (a hand-edited text with commas) is its items joined by ", ".
+    // Reads a key's text; a missing key gives the default, and so does a value longer than
+    // kMaxValueLength. A value that the store hands back as a list (a hand-edited text with
+    // commas) is its items joined by ", ".
     QString read(const QString& key, const QString& defaultText);
+
+    // The longest value a read gives, in characters. Every value of the program is short: the
+    // default extension list has 34 characters, a font's family name at most 31 on Windows, a
+    // number a dozen; 512 characters hold an extension list of about a hundred extensions. A
+    // longer value is no setting of ours (a file edited by hand or by another program) and would
+    // cost every drop: the drop looks its extension up in the list for every dropped path and
+    // pumps events at every character it passes, so a 200-file drop took 1.6 times as long with
+    // a 512-character list whose match is its last word as with the default list, 2.4 times
+    // with 1024 characters, 97 times with 64 KiB (benchmark, offscreen; the settings window's
+    // text box lays a long word out in quadratic time besides: one second at 64 KiB).
+    static constexpr qsizetype kMaxValueLength = 512;
     void write(const QString& key, const QString& text);
     bool contains(const QString& key);
     // Puts every pending write on disk; false (the writes kept in memory) when that failed.
@@ -89,6 +102,7 @@ class SettingsBackend {
     FileStamp look();
     void startWatching();
     void stopWatching();
+    void readInSoon();
     bool watchFor(const FileStamp& now);
     void queueFlush();
     bool flush();
@@ -113,6 +127,7 @@ class SettingsBackend {
     bool watching_ = false;       // the file (or its absence) is covered: reads may skip the look
     bool changeReported_ = false; // something in the folder or the file changed
     bool fileWritten_ = false;    // the watched file itself changed (written in place, attributes)
+    bool readInQueued_ = false;   // a report's read-in is on its way through the event loop
     QString watchedFolder_;       // the file's folder, or its nearest existing parent
     bool fileWatched_ = false;
     qint64 watchedDevice_ = 0, watchedInode_ = 0; // the version of the file that the watch is on

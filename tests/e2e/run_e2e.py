@@ -17,6 +17,7 @@ import stat
 import subprocess
 import sys
 import time
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_harness as h  # noqa: E402
@@ -293,12 +294,17 @@ class StructureWatch:
         h.stop(self.process)
 
 
-def drag(session, target_wid, target_xy, paths, release=None):
+def drag(session, target_wid, target_xy, paths, release=None, uri_list=None):
     """Drags paths from our drag-source program onto target_xy of target_wid; gives the action
-    the drop ended with. `release`, when given, releases the mouse button instead of xdotool."""
+    the drop ended with. `release`, when given, releases the mouse button instead of xdotool.
+    `uri_list`, when given, is the text/uri-list's bytes exactly as they are (paths unused)."""
     out_path = os.path.join(session.logs, "drag-source-%d.out" % len(session.children))
     files = paths
-    if len(paths) > 100:  # more than a command line holds: named in a file
+    if uri_list is not None:
+        list_path = os.path.join(session.logs, "drag-source-%d.uris" % len(session.children))
+        write(list_path, uri_list)
+        files = ["--uri-list", list_path]
+    elif len(paths) > 100:  # more than a command line holds: named in a file
         list_path = os.path.join(session.logs, "drag-source-%d.list" % len(session.children))
         write(list_path, "".join(p + "\n" for p in paths).encode())
         files = ["@" + list_path]
@@ -347,14 +353,15 @@ def drag(session, target_wid, target_xy, paths, release=None):
     return [l.split()[1] for l in lines() if l.startswith("result ")][0]
 
 
-def drop_on_list(session, app, paths, at=None):
-    """Drops paths on List1 (at its centre, or at the given point of the main window) and waits
-    until the drop has been processed: the main window went away during the drop and came
-    back, with the modified marker in its caption, its frame where it stood before."""
+def drop_on_list(session, app, paths, at=None, uri_list=None):
+    """Drops paths (or a text/uri-list of these bytes) on List1 (at its centre, or at the given
+    point of the main window) and waits until the drop has been processed: the main window went
+    away during the drop and came back, with the modified marker in its caption, its frame where
+    it stood before."""
     frame_before = session.frame_origin(app.main)
     watch = StructureWatch(session, app.main)
     x, y = at if at else app.point(MAIN["List1"])
-    action = drag(session, app.main, (x, y), paths)
+    action = drag(session, app.main, (x, y), paths, uri_list=uri_list)
     expect_equal(action, "copy", "the action the list took the drop with (never a move)")
     try:
         session.poll(watch.went_away_and_came_back, 15, "the main window to go away and come back")
@@ -1125,8 +1132,13 @@ def case_drop_timing(session):
 
 def case_refused_names(session):
     """A real drop of a file whose name holds a line feed, between two ordinary ones: the two
-    are appended, the third is not, and after the drop one 情報 message names it; the list sent
-    to the player then holds exactly the two entries."""
+    are appended, the third is not, and after the drop one 情報 message names it. Then a drop
+    whose text/uri-list holds, between two ordinary names, a NUL percent-escaped in a playlist's
+    name (secret.txt%00.m3u: the system would cut it at the NUL and read secret.txt), a name of
+    raw bytes that are no UTF-8, and relative file URLs (file:m/rel.mp3) naming files in the
+    program's current folder: the two are appended, the NUL and raw names are named in one 情報
+    message, the relative ones are left out. The list sent to the player then holds exactly the
+    four entries, and no line of secret.txt."""
     record = register_recording_player(session)
     app = Lystrel(session)
     app.wait_placed()
@@ -1141,10 +1153,27 @@ def case_refused_names(session):
     session.activate(message)
     session.key("Return")
     session.wait_no_window("情報", pid=app.pid)
+
+    third = write(os.path.join(folder, "c.mp3"), b"")
+    fourth = write(os.path.join(folder, "d.mp3"), b"")
+    write(os.path.join(folder, "secret.txt"), b"/etc/never.mp3\n")  # what a cut name would read
+    write(os.fsencode(folder) + b"/\xff\xfe.mp3", b"")
+    write(os.path.join(session.work, "m", "rel.mp3"), b"")
+    write(os.path.join(session.work, "m", "rel.m3u"), b"/etc/never-relative.mp3\n")
+    url = b"file://" + urllib.parse.quote(os.fsencode(folder)).encode()
+    uri_list = (url + b"/c.mp3\r\n" + url + b"/secret.txt%00.m3u\r\n" + url + b"/\xff\xfe.mp3\r\n"
+                + b"file:m/rel.mp3\r\nfile:m/rel.m3u\r\n" + url + b"/d.mp3\r\n")
+    drop_on_list(session, app, [], uri_list=uri_list)
+    message = session.wait_window("情報", pid=app.pid, timeout=10)
+    session.screenshot("refused-names-message-nul-and-raw")
+    session.activate(message)
+    session.key("Return")
+    session.wait_no_window("情報", pid=app.pid)
+
     send_file = os.path.join(session.work, "Lystrel.m3u")
     send(session, app, send_file)
     session.poll(lambda: os.path.isdir(record), 15, "the player to be started")
-    expect_equal(read_bytes(send_file), m3u([first, last]), "bytes of Lystrel.m3u")
+    expect_equal(read_bytes(send_file), m3u([first, last, third, fourth]), "bytes of Lystrel.m3u")
 
 
 # --- start-up feedback, displays, the session's end -----------------------------------------

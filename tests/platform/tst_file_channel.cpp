@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,6 +41,14 @@ QStringList readAllLines(FileChannel& channel, const QString& path, bool* opened
     channel.Close();
     return lines;
 }
+
+#ifndef Q_OS_WIN
+// A text as UTF-16 with its byte-order mark, as Windows Notepad saves "Unicode".
+QByteArray utf16(QStringConverter::Encoding encoding, const QString& text) {
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder(text);
+}
+#endif
 
 } // namespace
 
@@ -83,6 +92,29 @@ class TestFileChannel : public QObject {
             << QByteArray("\xEF\xBB\xBF\x82\xA0\r\n\xEF\xBB\xBF"
                           "b\r\n")
             << QStringList{QStringLiteral("あ"), QStringLiteral("\uFEFFb")};
+#endif
+#ifndef Q_OS_WIN
+        // A leading FF FE or FE FF: UTF-16 by its mark, little or big endian (Windows Notepad's
+        // "Unicode"), its CR and LF characters the line ends; a byte left over is U+FFFD.
+        QTest::newRow("UTF-16 LE") << utf16(QStringConverter::Utf16LE, QStringLiteral("#EXTM3U\r\n/曲/a\r\n"))
+                                   << QStringList{"#EXTM3U", QStringLiteral("/曲/a")};
+        QTest::newRow("UTF-16 BE, LF alone, pair, no final marker")
+            << utf16(QStringConverter::Utf16BE, QStringLiteral("/a\n/\U0001F3B5"))
+            << QStringList{"/a", QStringLiteral("/\U0001F3B5")};
+        QTest::newRow("UTF-16 LE, a byte left over")
+            << utf16(QStringConverter::Utf16LE, QStringLiteral("/a")) + 'b'
+            << QStringList{QStringLiteral("/a\uFFFD")};
+        QTest::newRow("UTF-16 mark only") << QByteArray("\xFF\xFE") << QStringList{};
+        QTest::newRow("UTF-16 mark and one byte")
+            << QByteArray("\xFE\xFF\x92") << QStringList{QStringLiteral("\uFFFD")};
+        QTest::newRow("UTF-16, a second mark is a character")
+            << QByteArray("\xFF\xFE\xFF\xFE/\x00", 6) << QStringList{QStringLiteral("\uFEFF/")};
+        QTest::newRow("UTF-16, surrogates that make no pair")
+            << QByteArray("\xFF\xFE\x00\xD8/\x00\r\x00\x00\xDC\x00\xD8", 12)
+            << QStringList{QStringLiteral("\uFFFD/"), QStringLiteral("\uFFFD\uFFFD")};
+        // The UTF-16 mark counts only at the very start.
+        QTest::newRow("UTF-8 mark, then FF FE")
+            << QByteArray("\xEF\xBB\xBF\xFF\xFE/a\r\n") << QStringList{QStringLiteral("\u001A\u001A/a")};
 #endif
         // Not valid UTF-8 as a whole: the whole file is code page 932. 0x5C is the second byte
         // of 表; only whole characters are looked at, so it is no backslash.
@@ -214,6 +246,10 @@ class TestFileChannel : public QObject {
         QTest::newRow("/dev/null") << "dev-null";
         QTest::newRow("too large") << "huge";
         QTest::newRow("unreadable") << "unreadable";
+        // No path can hold a NUL: a text that holds one is no playlist.
+        QTest::newRow("a NUL byte") << "nul";
+        QTest::newRow("a NUL in UTF-16") << "nul-utf16";
+        QTest::newRow("UTF-32 (its mark starts as UTF-16's, then a NUL)") << "utf32";
 #endif
     }
     void refusedPaths() {
@@ -244,6 +280,14 @@ class TestFileChannel : public QObject {
             QFile huge(path);
             QVERIFY(huge.open(QIODevice::WriteOnly));
             QVERIFY(huge.resize(FileChannel::kMaxInputBytes + 1));
+        } else if (kind == "nul") {
+            QVERIFY(testfiles::WriteAll(path, QByteArray("/m/a.mp3\r\n/m/secret.txt\0.mp3\r\n", 29)));
+        } else if (kind == "nul-utf16") {
+            QVERIFY(testfiles::WriteAll(path,
+                                        utf16(QStringConverter::Utf16BE, QStringLiteral("/m/a") + QChar(0))));
+        } else if (kind == "utf32") {
+            QStringEncoder utf32(QStringConverter::Utf32LE, QStringConverter::Flag::WriteBom);
+            QVERIFY(testfiles::WriteAll(path, utf32(QStringLiteral("/m/a.mp3\r\n"))));
         } else if (kind == "unreadable") {
             // The user's own file, opened as that user: root reads every file.
             QVERIFY(testfiles::WriteAll(path, "a\r\n"));
@@ -307,14 +351,14 @@ class TestFileChannel : public QObject {
 #ifdef Q_OS_LINUX
     void fileOfUnknownSizeReadWhole() {
         // The system reports the size of a file under /proc as 0: it is read to its end anyway.
-        const QString path = QStringLiteral("/proc/self/cmdline");
+        const QString path = QStringLiteral("/proc/version");
         QFile direct(path);
         QVERIFY(direct.open(QIODevice::ReadOnly));
         const QByteArray expected = direct.readAll();
         QVERIFY(!expected.isEmpty());
         FileChannel channel;
         QStringList lines = readAllLines(channel, path);
-        QCOMPARE(lines.join(QLatin1Char('\n')).toUtf8(), expected);
+        QCOMPARE((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), expected);
     }
 #endif
 

@@ -404,6 +404,24 @@ class TestStore : public QObject {
         QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("x"));
     }
 
+    // A reported change is read in from the event loop, before any read asks: the read that
+    // follows (a drop's, once for every dropped path) has no file to parse, whatever it holds.
+    void changeReadInBeforeTheNextRead() {
+        auto& store = platform::SettingsBackend::instance();
+        const QString path = testenv::FreshSettingsFile();
+        putRaw(path, "[Propaty]\nExText=\"mp3 \"\n");
+        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 "));
+        QVERIFY(store.isWatched());
+        const auto before = store.checks();
+        QVERIFY(
+            testfiles::WriteAll(path, "[Propaty]\nExText=\"" + QByteArray(1024 * 1024, 'x') + " ogg \"\n"));
+        QTRY_VERIFY(store.checks().parses > before.parses);
+        const auto readIn = store.checks();
+        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 wav wma mid midi avi mpg mpeg ")); // too long
+        QCOMPARE(store.checks().parses, readIn.parses);
+        QCOMPARE(store.checks().looks, readIn.looks);
+    }
+
     // Where no watcher can be had, every read looks at the file (and sees a change at once).
     void withoutWatcherEveryReadLooks() {
         auto& store = platform::SettingsBackend::instance();

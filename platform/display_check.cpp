@@ -1,5 +1,6 @@
 // The display check and the Wayland rule.
 #include "platform/display_check.h"
+#include "platform/x11.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -10,7 +11,7 @@
 
 #include <cstdio>
 
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+#ifdef LYSTREL_X11
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -23,13 +24,12 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
-#include <xcb/xcb.h>
 #endif
 
 namespace platform {
 namespace {
 
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+#ifdef LYSTREL_X11
 void say(const QString& line) {
     std::fputs(qPrintable(line), stderr);
     std::fputc('\n', stderr);
@@ -244,14 +244,14 @@ void SilenceRuntimeFolderWarning() {
 }
 
 void PreferXWaylandOnWayland() {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+#ifdef LYSTREL_X11
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
 #endif
 }
 
 bool DisplayAvailable() {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+#ifdef LYSTREL_X11
     // The platforms Qt will try, in order ("xcb;wayland", "wayland:option"...).
     QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
     if (platforms.isEmpty())
@@ -298,7 +298,7 @@ bool DisplayAvailable() {
 }
 
 void EndDisplayCheck() {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+#ifdef LYSTREL_X11
     if (g_heldConnection)
         xcb_disconnect(g_heldConnection);
     g_heldConnection = nullptr;

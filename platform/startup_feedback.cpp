@@ -1,17 +1,16 @@
 // The startup-notification "remove" message of a start that shows no window, sent through Qt's
 // own X connection.
 #include "platform/startup_feedback.h"
+#include "platform/x11.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QtGlobal>
 
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS) && QT_CONFIG(xcb)
+#ifdef LYSTREL_X11
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <xcb/xcb.h>
-#define LYSTREL_STARTUP_NOTIFICATION 1
 #endif
 
 namespace platform {
@@ -22,7 +21,7 @@ QByteArray& keptId() {
     return id;
 }
 
-#ifdef LYSTREL_STARTUP_NOTIFICATION
+#ifdef LYSTREL_X11
 // A value of a startup-notification message: in double quotes, with a backslash before each
 // double quote and backslash in it, so that spaces and quotes stay in the value.
 QByteArray quotedValue(const QByteArray& value) {
@@ -103,14 +102,12 @@ void KeepStartupId() {
 }
 
 void EndStartupFeedback() {
-#ifdef LYSTREL_STARTUP_NOTIFICATION
+#ifdef LYSTREL_X11
     const QByteArray& id = keptId();
     if (id.isEmpty() || !qGuiApp)
         return;
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
-        return;
-    broadcast(x11->connection(), "remove: ID=" + quotedValue(id));
+    if (xcb_connection_t* connection = x11::QtConnection())
+        broadcast(connection, "remove: ID=" + quotedValue(id));
 #endif
 }
 

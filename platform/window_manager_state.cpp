@@ -1,13 +1,12 @@
+// The window manager's states of a window (_NET_WM_STATE) on X11, written and sent on Qt's own
+// connection; elsewhere nothing.
 #include "platform/window_manager_state.h"
 
-#include <QGuiApplication>
+#include "platform/x11.h"
+
 #include <QWindow>
 
-#if LYSTREL_HAVE_XCB
-#include <QtGui/qguiapplication_platform.h>
-
-#include <xcb/xcb.h>
-
+#ifdef LYSTREL_X11
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -18,15 +17,12 @@
 
 namespace platform {
 
-#if LYSTREL_HAVE_XCB
+#ifdef LYSTREL_X11
 
 namespace {
 
 xcb_connection_t* connection() {
-    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
+    return x11::QtConnection();
 }
 
 struct FreeReply {

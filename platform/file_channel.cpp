@@ -101,10 +101,6 @@ bool FileChannel::OpenForInput(const QString& path, Decoder decode) {
     return true;
 }
 
-bool FileChannel::LineInput(QString& line) {
-    return mode_ == Mode::Input && input_.ReadLine(line);
-}
-
 bool FileChannel::LineInput(QStringView& line) {
     return mode_ == Mode::Input && input_.ReadLine(line);
 }

@@ -37,9 +37,8 @@ class FileChannel {
     // could block or never end), when it cannot be read, when it is larger than
     // LineReader::kMaxBytes, or when the decoder gives no text for it.
     bool OpenForInput(const QString& path, Decoder decode);
-    // The next line; false at the end of the file (or when not open for reading).
-    bool LineInput(QString& line);
-    // The same line as a view into the channel's text, valid until the channel reads on or closes.
+    // The next line, as a view into the channel's text, valid until the channel reads on or
+    // closes; false at the end of the file (or when not open for reading).
     bool LineInput(QStringView& line);
     // Goes past the next line as LineInput would, without making a text of it.
     bool SkipLine();

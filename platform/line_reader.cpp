@@ -104,14 +104,6 @@ void LineReader::passLineEnd(qsizetype end) {
         pos_ = end < size ? end + 1 : end;
 }
 
-bool LineReader::ReadLine(QString& line) {
-    QStringView view;
-    if (!ReadLine(view))
-        return false;
-    line = view.toString();
-    return true;
-}
-
 bool LineReader::ReadLine(QStringView& line) {
     if (AtEnd())
         return false;

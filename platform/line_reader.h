@@ -29,9 +29,8 @@ class LineReader {
     // Drops the text: no line is left.
     void Clear();
 
-    // The next line; false at the end.
-    bool ReadLine(QString& line);
-    // The same line as a view into the reader's text, valid until it reads on, loads or clears.
+    // The next line, as a view into the reader's text, valid until it reads on, loads or clears;
+    // false at the end.
     bool ReadLine(QStringView& line);
     // Goes past the next line as ReadLine would, without making a text of it.
     bool SkipLine();

@@ -32,11 +32,11 @@ QStringList readAllLines(FileChannel& channel, const QString& path, bool* opened
         *opened = ok;
     if (!ok)
         return lines;
-    QString line;
+    QStringView line;
     while (!channel.Eof()) {
         if (!channel.LineInput(line))
             break;
-        lines << line;
+        lines << line.toString();
     }
     channel.Close();
     return lines;
@@ -64,7 +64,7 @@ class TestFileChannel : public QObject {
         QVERIFY(testfiles::WriteAll(path, "a\r\nb\r\n"));
         FileChannel channel;
         QVERIFY(channel.OpenForInput(path, m3u::DecodeText));
-        QString line;
+        QStringView line;
         QVERIFY(!channel.Eof());
         QVERIFY(channel.LineInput(line));
         QVERIFY(!channel.Eof());
@@ -93,7 +93,7 @@ class TestFileChannel : public QObject {
         QVERIFY(!channel.OpenForInput(path, m3u::DecodeText)); // open while open fails
         QVERIFY(!channel.OpenForOutput(file(QStringLiteral("other.m3u"))));
         QVERIFY(!QFile::exists(file(QStringLiteral("other.m3u"))));
-        QString line;
+        QStringView line;
         QVERIFY(channel.LineInput(line)); // the first open is untouched
         QCOMPARE(line, QStringLiteral("x"));
         QVERIFY(channel.Close());
@@ -112,7 +112,7 @@ class TestFileChannel : public QObject {
         FileChannel channel;
         QVERIFY(channel.OpenForInput(path, m3u::DecodeText));
         QVERIFY(testfiles::WriteAll(path, "changed\r\n"));
-        QString line;
+        QStringView line;
         QVERIFY(channel.LineInput(line));
         QCOMPARE(line, QStringLiteral("one"));
         channel.Close();
@@ -204,7 +204,7 @@ class TestFileChannel : public QObject {
         QCOMPARE(channel.mode(), FileChannel::Mode::Closed);
         QVERIFY(!channel.ErrorString().isEmpty());
         QVERIFY(channel.Eof());
-        QString line;
+        QStringView line;
         QVERIFY(!channel.LineInput(line));
         // A refused open leaves the channel free for the next one.
         QVERIFY(testfiles::WriteAll(dir.filePath("good.m3u"), "ok\r\n"));

@@ -15,9 +15,9 @@ namespace {
 // Every line from where the reader stands to the end.
 QStringList readAll(LineReader& reader) {
     QStringList lines;
-    QString line;
+    QStringView line;
     while (reader.ReadLine(line))
-        lines << line;
+        lines << line.toString();
     return lines;
 }
 
@@ -144,10 +144,9 @@ class TestLineReader : public QObject {
         QVERIFY(reader.Load(device, m3u::DecodeText));
         QCOMPARE(readAll(reader), lines);
         QVERIFY(reader.AtEnd());
-        QString line;
+        QStringView line;
         QVERIFY(!reader.ReadLine(line)); // reading at the end fails
     }
-
 
     // The device is read from where it stands; a skipped line is passed over whole; a second
     // load starts again at the first line of the new text.
@@ -181,7 +180,7 @@ class TestLineReader : public QObject {
         QVERIFY(!reader.Load(second, m3u::DecodeText));
         QVERIFY(!reader.errorString().isEmpty());
         QVERIFY(reader.AtEnd());
-        QString line;
+        QStringView line;
         QVERIFY(!reader.ReadLine(line));
     }
 };

@@ -296,10 +296,10 @@ void checkReading(const QString& path, const std::optional<QString>& text) {
     check(!channel.OpenForInput(path, m3u::DecodeText), "opening an open channel succeeded");
     const QStringList expected = splitLines(*text);
     QStringList lines;
-    QString line;
+    QStringView line;
     while (!channel.Eof()) {
         check(channel.LineInput(line), "LineInput failed before the end of the file");
-        lines.append(line);
+        lines.append(line.toString());
     }
     check(!channel.LineInput(line), "LineInput read past the end of the file");
     check(lines == expected, "the channel's lines differ from the file's lines");

@@ -3,7 +3,6 @@
 
 #include <QByteArray>
 #include <QMimeData>
-#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 
@@ -193,14 +192,6 @@ DroppedFiles LocalFilesOfDrop(const QMimeData* mime) {
             files.append(file);
     }
     return files;
-}
-
-QStringList PathsOf(const DroppedFiles& files) {
-    QStringList paths;
-    paths.reserve(files.size());
-    for (const DroppedFile& file : files)
-        paths.append(file.path);
-    return paths;
 }
 
 } // namespace platform

@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <utility>
 
 class QMimeData;
@@ -27,8 +26,5 @@ using DroppedFiles = QList<DroppedFile>;
 // file URL ("file:m/a.mp3") and every other URL is left out (Windows builds keep a network file,
 // as the system names it).
 DroppedFiles LocalFilesOfDrop(const QMimeData* mime);
-
-// The paths alone.
-QStringList PathsOf(const DroppedFiles& files);
 
 } // namespace platform

@@ -32,8 +32,4 @@ bool NameExists(const QString& path) {
     return QFileInfo::exists(path);
 }
 
-QString FolderSearchPattern() {
-    return FolderSeparator() + QStringLiteral("*.*");
-}
-
 } // namespace platform

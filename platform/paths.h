@@ -19,7 +19,4 @@ bool IsAbsoluteEntry(QStringView entry);
 // Whether a file or a folder is at `path` (links followed).
 bool NameExists(const QString& path);
 
-// The pattern that finds the start of a playlist's file name in the folder search: "\*.*" or "/*.*".
-QString FolderSearchPattern();
-
 } // namespace platform

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringView>
 
 namespace platform {
 
@@ -10,8 +9,5 @@ namespace platform {
 QString TrimSpaces(const QString& text);
 // Lower-case conversion.
 QString LowerCase(const QString& text);
-// Pattern match in which "*" stands for any run of characters (none included); every other
-// character stands for itself, compared exactly (case-sensitive).
-bool MatchesPattern(QStringView text, QStringView pattern);
 
 } // namespace platform

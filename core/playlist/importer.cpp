@@ -57,8 +57,8 @@ bool ImportPlaylist(const QString& path, PlaylistModel& list, ProgressView& prog
     if (lineCount != 0)
         progress.SetMax(float(lineCount));
 
-    // Opened and read again; the text is decoded only when the file's bytes changed meanwhile.
-    channel.CloseKeepingText();
+    // Closed, then opened and read again.
+    channel.Close();
     openOrFail(channel, path);
 
     // Relative lines are completed with the playlist's folder, whatever their length.

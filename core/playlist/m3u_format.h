@@ -1,8 +1,8 @@
 // The playlist file format (M3U) in one place: which files are playlists and which name a saved
 // one gets, how a file's bytes become text and an entry's text becomes a line, what a line
 // names, and which names a line can hold. The importer, saving, sending and the fuzz target use
-// it; file channel 1 carries the bytes and splits the text into lines (CR LF and CR end a line,
-// and on POSIX builds an LF alone; platform/file_channel.h).
+// it; file channel 1 carries the bytes, and its line reader splits the text into lines (CR LF
+// and CR end a line, and on POSIX builds an LF alone; platform/line_reader.h).
 //
 // Text (POSIX builds): a leading UTF-8 byte-order mark is removed; a leading FF FE or FE FF marks
 // UTF-16 (little or big endian, what Windows Notepad saves as "Unicode"), decoded as such; a file

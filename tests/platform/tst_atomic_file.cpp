@@ -44,7 +44,8 @@ bool writeThrough(const QString& writer, const QString& folder) {
         return saved;
     }
     platform::FileChannel channel;
-    return channel.OpenForOutput(target) && channel.Write(kNew) && channel.Close();
+    AtomicFile* const output = channel.OpenForOutput(target);
+    return output && output->Write(kNew) && channel.Close();
 }
 
 // The names in the folder that a temporary file takes.

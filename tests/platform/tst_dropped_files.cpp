@@ -26,6 +26,13 @@ QString describe(const platform::DroppedFiles& files) {
     return lines.join(QLatin1Char('\n'));
 }
 
+QStringList pathsOf(const platform::DroppedFiles& files) {
+    QStringList paths;
+    for (const platform::DroppedFile& file : files)
+        paths << file.path;
+    return paths;
+}
+
 } // namespace
 
 class TestDroppedFiles : public QObject {
@@ -124,7 +131,7 @@ class TestDroppedFiles : public QObject {
         QFETCH(QList<bool>, notUtf8);
         PlatformDropData drop(uriList);
         const platform::DroppedFiles files = platform::LocalFilesOfDrop(&drop);
-        QCOMPARE(platform::PathsOf(files), paths);
+        QCOMPARE(pathsOf(files), paths);
         QList<bool> marks;
         for (const platform::DroppedFile& file : files)
             marks << file.bytesNotUtf8;

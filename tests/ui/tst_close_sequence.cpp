@@ -1,6 +1,7 @@
 // The close sequence: the appearance stored on every close, the end with an unchanged list, the
 // save question with a changed one, and each of its answers; the session's end (the session
 // manager's request, SIGTERM and SIGHUP).
+#include "core/playlist/save_playlist.h"
 #include "core/shared.h"
 #include "platform/file_channel.h"
 #include "platform/settings_backend.h"
@@ -252,8 +253,7 @@ class TestCloseSequence : public MainWindowTest {
             fake->answers.push_back(platform::MsgAnswer::No);
         } else if (answer == QLatin1String("yesFail")) {
             fake->saveNames.push_back(target);
-            platform::FileChannel::SetOutputFaultHook(
-                [](const QString&) { return QStringLiteral("No space left on device"); });
+            SetWriteFaultHook([](const QString&) { return QStringLiteral("No space left on device"); });
         }
         // While the save dialog is open the question is gone already.
         bool questionGoneDuringDialog = false;
@@ -282,7 +282,7 @@ class TestCloseSequence : public MainWindowTest {
 
         // Back in the running program: the list still marked, nothing open, the request to end
         // after a save withdrawn.
-        platform::FileChannel::SetOutputFaultHook(nullptr);
+        SetWriteFaultHook(nullptr);
         QVERIFY(!window->SaveQuestion());
         QVERIFY(window->isVisible());
         QCOMPARE(ListModified, kTrue);

@@ -528,8 +528,9 @@ class TestDropProcessing : public MainWindowTest {
         const QString saved = at("saved.m3u");
         QVERIFY(testfiles::WriteAll(saved, "old content\r\n"));
         platform::FileChannel& channel = platform::FileChannel::One();
-        QVERIFY(channel.OpenForOutput(saved));
-        QVERIFY(channel.Write("half\r\n"));
+        platform::AtomicFile* const output = channel.OpenForOutput(saved);
+        QVERIFY(output);
+        QVERIFY(output->Write("half\r\n"));
         QVERIFY(testfiles::WriteAll(at("list.m3u"), "/p/x.mp3\n"));
         dropFiles(window->List1, {at("list.m3u")});
         QCOMPARE(fake->messageTitles(), QStringList{texts::kInvalidFileTitle});

@@ -1,7 +1,7 @@
 // The playlist format on its own: which extensions are playlists, a line's bytes as written and
 // read back, what a line names, and which names a line can hold. Links the core alone and runs
-// with a QCoreApplication. Reading whole files through file channel 1 (line ends, encodings) is
-// tested in tests/platform/tst_file_channel.cpp.
+// with a QCoreApplication. Reading whole texts into lines (line ends, encodings) is tested in
+// tests/platform/tst_line_reader.cpp.
 #include "core/playlist/m3u_format.h"
 #include "support/test_env.h"
 

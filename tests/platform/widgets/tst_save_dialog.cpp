@@ -45,7 +45,8 @@ class TestSaveDialog : public QObject {
             dialog->reject();
         });
         platform::QtDesktop desktop;
-        const auto name = desktop.saveFileName(nullptr, QStringLiteral("m3uファイル (*.m3u)"), QStringLiteral("無題"));
+        const auto name =
+            desktop.saveFileName(nullptr, QStringLiteral("m3uファイル (*.m3u)"), QStringLiteral("無題"));
         done = true;
         watchdog.join();
         QVERIFY(listed);

@@ -1,6 +1,7 @@
 // The settings store: text forms, each reader's default, texts that do not convert.
 #include "core/store/store.h"
 #include "platform/events.h"
+#include "platform/ini_file.h"
 #include "platform/settings_backend.h"
 #include "support/test_env.h"
 #include "support/test_files.h"

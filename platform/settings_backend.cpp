@@ -89,6 +89,7 @@ void SettingsBackend::open() {
 void SettingsBackend::startWatching() {
     delete watcher_.data();
     readInQueued_ = false;
+    steady_ = false;
     // The watcher's reports come through the event loop of the application's thread: without
     // one, nothing would ever be reported. A store opened before the application object was
     // made tries again once it is there.
@@ -106,6 +107,7 @@ void SettingsBackend::startWatching() {
     // 27 times a 200-file drop, offscreen) would make the drop wait for what the file holds.
     QObject::connect(watcher, &FileWatcher::changed, watcher, [this, watcher] {
         reported_ = true;
+        steady_ = false;
         if (readInQueued_)
             return;
         readInQueued_ = true;
@@ -118,6 +120,8 @@ void SettingsBackend::startWatching() {
             },
             Qt::QueuedConnection);
     });
+    // Gone with the application object: nothing reports the file's changes any more.
+    QObject::connect(watcher, &QObject::destroyed, [this] { steady_ = false; });
     watcher_ = watcher;
     reported_ = true; // the first read reads the file
 }
@@ -194,14 +198,17 @@ void SettingsBackend::refresh(bool force) {
 }
 
 QString SettingsBackend::read(const QString& key, const QString& defaultText) {
-    refresh();
+    if (!steady_) {
+        refresh();
+        steady_ = isWatched() && read_ && !reported_;
+    }
     QString text = defaultText;
     if (registry_) {
         const QVariant value = registry_->value(kSection + QLatin1Char('/') + key);
         if (value.isValid())
             text = textOf(value);
-    } else if (const auto pending = pending_.constFind(key); pending != pending_.constEnd()) {
-        text = *pending;
+    } else if (!pending_.isEmpty() && pending_.contains(key)) {
+        text = pending_.value(key);
     } else if (const auto stored = texts_.constFind(key); stored != texts_.constEnd()) {
         text = *stored;
     }
@@ -290,6 +297,7 @@ void SettingsBackend::useFile(const QString& iniPath) {
     delete watcher_.data();
     watchTried_ = false;
     readInQueued_ = false;
+    steady_ = false;
     registry_.reset();
     pending_.clear();
     texts_.clear();

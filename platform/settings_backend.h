@@ -107,6 +107,7 @@ class SettingsBackend {
     bool reported_ = true;      // the watcher reported a change that is not read yet
     bool readInQueued_ = false; // a report's read-in is on its way through the event loop
     bool read_ = false;         // the texts are the file's as it was at some moment
+    bool steady_ = false;       // watched, read, and nothing reported since: a read looks at nothing
     bool readable_ = true;      // the file could be read whole then (else it is never replaced)
     Stamp stamp_;
     QByteArray bytes_;              // the file as last read or written

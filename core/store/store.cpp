@@ -14,10 +14,12 @@ platform::SettingsBackend& backend() {
     return platform::SettingsBackend::instance();
 }
 
-// A key's name as the backend takes it. A drop reads the extension list once per dropped path;
-// the backend answers from the file's texts in memory while its watcher reports no change.
-QString nameOf(const char* name) {
-    return QString::fromLatin1(name);
+// A key's name or a default text as the backend takes it: the table's own characters, not a
+// copy. A drop reads the extension list once per dropped path, which the backend answers from the
+// file's texts in memory while its watcher reports no change; a copy of the name and of the
+// default at every read made that read several times as long (benchmark, store_read).
+QString textOf(QStringView text) {
+    return QString::fromRawData(text.data(), text.size());
 }
 
 // Banker's rounding, as the original platform's integer conversion rounds.
@@ -96,22 +98,22 @@ QString IntegerText(int value) {
 }
 
 qint32 Read(const ColourKey& k) {
-    return ColourFromText(backend().read(nameOf(k.name), ColourText(k.fallback)), k.fallback);
+    return ColourFromText(backend().read(textOf(k.name), ColourText(k.fallback)), k.fallback);
 }
 float Read(const SizeKey& k) {
-    return SizeFromText(backend().read(nameOf(k.name), SizeText(k.fallback)), k.fallback);
+    return SizeFromText(backend().read(textOf(k.name), SizeText(k.fallback)), k.fallback);
 }
 bool Read(const TruthKey& k) {
-    return TruthFromText(backend().read(nameOf(k.name), TruthText(k.fallback)), k.fallback);
+    return TruthFromText(backend().read(textOf(k.name), TruthText(k.fallback)), k.fallback);
 }
 QString Read(const TextKey& k) {
-    return backend().read(nameOf(k.name), QString::fromUtf16(k.fallback));
+    return backend().read(textOf(k.name), textOf(k.fallback));
 }
 
 int Read(const IntegerKey& k) {
     double number = 0.0;
     int value = 0;
-    if (NumberFromText(backend().read(nameOf(k.name), IntegerText(k.fallback)), number) &&
+    if (NumberFromText(backend().read(textOf(k.name), IntegerText(k.fallback)), number) &&
         roundToInt16(number, value))
         return value;
     return k.fallback;
@@ -119,25 +121,25 @@ int Read(const IntegerKey& k) {
 
 double ReadAsDouble(const IntegerKey& k) {
     double number = 0.0;
-    if (NumberFromText(backend().read(nameOf(k.name), IntegerText(k.fallback)), number))
+    if (NumberFromText(backend().read(textOf(k.name), IntegerText(k.fallback)), number))
         return number;
     return double(k.fallback);
 }
 
 void Write(const ColourKey& k, qint32 value) {
-    backend().write(nameOf(k.name), ColourText(value));
+    backend().write(textOf(k.name), ColourText(value));
 }
 void Write(const SizeKey& k, float value) {
-    backend().write(nameOf(k.name), SizeText(value));
+    backend().write(textOf(k.name), SizeText(value));
 }
 void Write(const TruthKey& k, bool value) {
-    backend().write(nameOf(k.name), TruthText(value));
+    backend().write(textOf(k.name), TruthText(value));
 }
 void Write(const TextKey& k, const QString& value) {
-    backend().write(nameOf(k.name), value);
+    backend().write(textOf(k.name), value);
 }
 void Write(const IntegerKey& k, int value) {
-    backend().write(nameOf(k.name), IntegerText(value));
+    backend().write(textOf(k.name), IntegerText(value));
 }
 
 } // namespace settings

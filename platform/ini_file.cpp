@@ -249,6 +249,10 @@ bool textOf(const QString& text, QString& out) {
             out = QString::fromUtf8(QStringView(text).sliced(11).chopped(1).toLatin1());
             return true;
         }
+        if (text.startsWith(QLatin1String("@String("))) {
+            out = text.sliced(8).chopped(1);
+            return true;
+        }
         if (text.startsWith(QLatin1String("@Variant(")) || text.startsWith(QLatin1String("@DateTime(")))
             return false;
         if ((text.startsWith(QLatin1String("@Rect(")) && argumentCount(text) == 4) ||
@@ -308,7 +312,8 @@ QList<KeyLine> keyLinesOf(const QByteArray& ini, const QString& section, qsizety
             continue;
         QString key = current;
         appendUnescapedKey(ini.mid(start, equals - start).trimmed(), key);
-        if (!key.startsWith(prefix))
+        // The section's own keys: "Sub\\Key" is a key of section "Propaty/Sub".
+        if (!key.startsWith(prefix) || key.size() == prefix.size() || key.indexOf(u'/', prefix.size()) >= 0)
             continue;
         key.remove(0, prefix.size());
         (current.isEmpty() ? general : own).append(KeyLine{key, start, length, equals, !current.isEmpty()});
@@ -409,10 +414,13 @@ QByteArray WithValue(const QByteArray& ini, const QByteArray& section, const QBy
     qsizetype sectionEnd = -1;
     const QString wanted = QString::fromUtf8(key);
     const QList<KeyLine> lines = keyLinesOf(ini, QString::fromUtf8(section), &sectionEnd);
+    // Only a line of the section itself: QSettings' value() looks for a key in its own section
+    // and never in [General]'s "Section\Key" lines (its allKeys() finds those, and lets the
+    // section's own line count over them).
     for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        if (line->key != wanted)
+        if (line->key != wanted || !line->inSection)
             continue;
-        // The line's own key stays as it is written ("Section\Key" in [General] too).
+        // The line's key stays as it is written (an escaped name too).
         const QByteArray written = ini.mid(line->start, line->equals - line->start).trimmed();
         return ini.left(line->start) + written + '=' + escapedValue + ini.mid(line->start + line->length);
     }

@@ -20,9 +20,10 @@ QHash<QString, QString> SectionTexts(const QByteArray& ini, const QString& secti
 // A text as QSettings writes it as an INI value (its escapes and quotes, UTF-8).
 QByteArray EscapedValue(const QString& text);
 
-// `ini` with key `key` of section `section` set to `escapedValue`: the line that QSettings takes the
-// key's value from is replaced where the file has one, else a line is added to the last of the
-// section's parts, else the section is added at the end. Everything else keeps its bytes.
+// `ini` with key `key` of section `section` set to `escapedValue`: the section's line that
+// QSettings takes the key's value from is replaced where the file has one, else a line is added
+// to the last of the section's parts, else the section is added at the end. Everything else keeps
+// its bytes.
 QByteArray WithValue(const QByteArray& ini, const QByteArray& section, const QByteArray& key,
                      const QByteArray& escapedValue);
 

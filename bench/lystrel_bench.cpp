@@ -816,7 +816,7 @@ class Bench {
             }
             const double elapsed = clock.nsecsElapsed() / 1e6;
             const QString stored = settings::Read(settings::key::ExTextForSettings);
-            const QString fallback = QString::fromUtf16(settings::key::ExTextForSettings.fallback);
+            const QString fallback = settings::key::ExTextForSettings.fallback.toString();
             if (wrong.isEmpty() && shown != fallback && shown != QString::fromLatin1(value))
                 wrong = QStringLiteral("the box showed %1 characters, neither the value nor the default")
                             .arg(shown.size());

@@ -197,7 +197,7 @@ struct AtomicFile::Target {
 #ifdef O_TMPFILE
         // An unnamed file is given its name through /proc/self/fd.
         if (g_unnamedAllowed && ::access("/proc/self/fd", X_OK) == 0) {
-            fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, old ? 0600 : 0666);
             if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
                 error = errno;
                 return false;
@@ -237,15 +237,36 @@ struct AtomicFile::Target {
             }
             tempName = candidate;
         }
-        if (old) {
-            if (::fchmod(fd, old->st_mode & 0777) != 0) {
-            }
-            // Root saving a user's file leaves it the user's; elsewhere the group may still be kept.
-            if ((old->st_uid != ::geteuid() || old->st_gid != ::getegid()) &&
-                ::fchown(fd, old->st_uid, old->st_gid) != 0 && ::fchown(fd, uid_t(-1), old->st_gid) != 0) {
-            }
-        }
+        if (old)
+            TakeAttributesOf(*old);
         return true;
+    }
+
+    // The replaced file's owner, group and mode go to the new file. Where one cannot be given
+    // back, the save goes on all the same: the bytes are what the user saved, and where the file
+    // system keeps no owner or mode (vfat: chmod and chown fail there, and every file has the
+    // mount's owner and mode) the old file had no other. What is not given back never lets
+    // anyone do more than before: the file is made for its owner alone (0600), so a mode that
+    // cannot be set leaves it so; and a group that stays the writer's instead of the old one gets
+    // no more than everybody had. Root saving a user's file leaves it the user's; a user saving
+    // another's file (in a folder that lets them) makes it theirs, with the old group where they
+    // may give it.
+    void TakeAttributesOf(const struct stat& old) {
+        struct stat made {};
+        const bool known = ::fstat(fd, &made) == 0;
+        const bool sameOwner = known && made.st_uid == old.st_uid;
+        bool groupKept = known && made.st_gid == old.st_gid;
+        if (!sameOwner || !groupKept) {
+            if (::fchown(fd, old.st_uid, old.st_gid) == 0 ||
+                (!groupKept && ::fchown(fd, uid_t(-1), old.st_gid) == 0))
+                groupKept = true;
+        }
+        mode_t mode = old.st_mode & 0777;
+        if (!groupKept) // the writer's group gets what everybody had, no more
+            mode = (mode & ~mode_t(070)) | (mode & ((mode & 07) << 3));
+        // Not set (vfat): the file keeps the mode it was made with, for its owner alone, or the
+        // mount's own, which the old file had as well; the save goes on.
+        [[maybe_unused]] const bool modeSet = ::fchmod(fd, mode) == 0;
     }
 
     // Small pieces are gathered into one write; a piece as large as the buffer goes out as it

@@ -5,6 +5,7 @@
 #include "core/event_pump.h"
 #include "core/shared.h"
 #include "core/store/store.h"
+#include "platform/ini_file.h"
 #include "platform/settings_backend.h"
 #include "platform/widgets/topmost.h"
 #include "support/as_user.h"

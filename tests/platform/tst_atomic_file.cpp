@@ -5,6 +5,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_channel.h"
 #include "platform/settings_backend.h"
+#include "support/as_user.h"
 #include "support/test_env.h"
 #include "support/test_files.h"
 
@@ -266,6 +267,48 @@ class TestAtomicFile : public QObject {
             QCOMPARE(testfiles::ReadAll(other), kOld);
             QCOMPARE(temporaryNamesIn(dir.path()), QStringList());
         }
+    }
+    // Another user's file replaced by a user who may write it (through its group's rights or
+    // everybody's) in a folder of their own: the new file is the writer's (a user cannot give a
+    // file away), keeps the old group where the writer may give it, and lets nobody do more than
+    // before: a group that stays the writer's gets only what everybody had.
+    void anotherUsersFileReplaced_data() {
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("newMode");
+        QTest::newRow("written through its group, the writer's") << 65534 << 0664 << 0664;
+        QTest::newRow("written through everybody's rights") << 0 << 0666 << 0666;
+        QTest::newRow("its group may read, everybody only write") << 0 << 0642 << 0602;
+    }
+    void anotherUsersFileReplaced() {
+        QFETCH(int, group);
+        QFETCH(int, mode);
+        QFETCH(int, newMode);
+        if (!testfiles::RunningAsRoot())
+            QSKIP("another user's file can only be made by root");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.m3u"));
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(testfiles::WriteAll(path, "old\n"));
+        QCOMPARE(::chown(name.constData(), 0, gid_t(group)), 0);
+        QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+        QVERIFY(asuser::Own(dir.path()));
+        QString error;
+        const std::optional<QByteArray> saved = asuser::Run(
+            [&] {
+                AtomicFile file;
+                const bool ok = file.Open(path) && file.Write("new\n") && file.Commit();
+                return QByteArray(ok ? "saved" : "failed: ") + file.errorString().toUtf8();
+            },
+            &error);
+        QVERIFY2(saved, qPrintable(error));
+        QCOMPARE(*saved, QByteArray("saved"));
+        QCOMPARE(testfiles::ReadAll(path), QByteArray("new\n"));
+        struct stat st {};
+        QCOMPARE(::stat(name.constData(), &st), 0);
+        QCOMPARE(int(st.st_uid), asuser::Uid());
+        QCOMPARE(int(st.st_gid), asuser::Gid());
+        QCOMPARE(int(st.st_mode & 07777), newMode);
     }
 };
 

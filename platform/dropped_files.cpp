@@ -1,5 +1,6 @@
 // A drop's URLs as local files, with the bytes of their names looked at on POSIX.
 #include "platform/dropped_files.h"
+#include "platform/text_ops.h"
 
 #include <QByteArray>
 #include <QMimeData>
@@ -55,16 +56,6 @@ constexpr bool plainPathCharacter(unsigned char c) {
            c == '/';
 }
 
-constexpr int hexDigit(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Each byte's class, looked up once a byte: the comparisons above, made for every byte of a
 // large drop, were a third of its decoding.
 constexpr signed char kOtherByte = -2;
@@ -75,7 +66,7 @@ struct ByteClasses {
     constexpr ByteClasses() : plain(), hex() {
         for (int c = 0; c < 256; ++c) {
             plain[c] = plainPathCharacter(static_cast<unsigned char>(c)) ? kPlainByte : kOtherByte;
-            hex[c] = static_cast<signed char>(hexDigit(static_cast<unsigned char>(c)));
+            hex[c] = static_cast<signed char>(HexDigitValue(static_cast<unsigned char>(c)));
         }
     }
 };

@@ -2,6 +2,7 @@
 // with a file (its logical lines, sections, key and value escapes, lists and typed values), so
 // that the store reads every file as QSettings would; tst_ini_file holds the two side by side.
 #include "platform/ini_file.h"
+#include "platform/text_ops.h"
 
 #include <QList>
 #include <QStringDecoder>
@@ -116,16 +117,6 @@ QString sectionOf(const QByteArray& line) {
     return section + u'/';
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 void chopTrailingBlanks(QString& text, qsizetype limit) {
     qsizetype n = text.size();
     while (n > limit && (text.at(n - 1) == u' ' || text.at(n - 1) == u'\t'))
@@ -175,14 +166,14 @@ bool unescapedValue(const QByteArray& value, QString& text, QStringList& items) 
             if (code == 'x' || (code >= '0' && code <= '7')) {
                 // As QSettings reads them: every digit that follows belongs to the escape.
                 const int base = code == 'x' ? 16 : 8;
-                if (base == 16 && (i >= size || hexValue(value.at(i)) < 0)) {
+                if (base == 16 && (i >= size || HexDigitValue(static_cast<unsigned char>(value.at(i))) < 0)) {
                     chopLimit = text.size();
                     continue; // "\x" without a digit stands for nothing
                 }
                 char16_t escaped = base == 16 ? 0 : char16_t(code - '0');
                 while (i < size) {
                     const int digit =
-                        base == 16 ? hexValue(value.at(i))
+                        base == 16 ? HexDigitValue(static_cast<unsigned char>(value.at(i)))
                                    : (value.at(i) >= '0' && value.at(i) <= '7' ? value.at(i) - '0' : -1);
                     if (digit < 0)
                         break;

@@ -1,4 +1,4 @@
-// The text operations the list commands and the importer rely on.
+// The text operations the list commands, the importer and the readers of escaped text rely on.
 #pragma once
 
 #include <QString>
@@ -9,5 +9,16 @@ namespace platform {
 QString TrimSpaces(const QString& text);
 // Lower-case conversion.
 QString LowerCase(const QString& text);
+
+// The value of a hexadecimal digit of either case, or -1 for any other character.
+constexpr int HexDigitValue(char32_t c) {
+    if (c >= '0' && c <= '9')
+        return int(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return int(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return int(c - 'A' + 10);
+    return -1;
+}
 
 } // namespace platform

@@ -9,6 +9,7 @@ int main(int argc, char* argv[]) {
         return 1;
     QApplication app(argc, argv);
     const BackgroundStartup background;
+    EndDisplayCheck();
     InstallApplicationDefaults(app);
     Main window;
     InstallProgramIcon();

@@ -16,10 +16,12 @@
 #include "ui/main_window.h"
 #include "ui/startup.h"
 #include "ui/windows/progress_window.h"
+#include "ui/windows/settings_window.h"
 
 #include "support/platform_drop_data.h"
 #include "support/posted_click.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -31,6 +33,8 @@
 #include <QItemSelection>
 #include <QLabel>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStringDecoder>
@@ -230,6 +234,22 @@ class ScreenWatch : public QObject {
     int ticksAtEnd_ = 0;
 };
 
+// Sets `painted` when `widget` paints, while it lives.
+class PaintSeen : public QObject {
+  public:
+    PaintSeen(QWidget* widget, bool& painted) : painted_(painted) { widget->installEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted_ = true;
+        return false;
+    }
+
+  private:
+    bool& painted_;
+};
+
 // Runs the event loop until `done` holds or the time is up; false when it is up. `wake` keeps
 // the loop looking at `done` between events; it is left off where it would add to a CPU
 // measurement (the display tick wakes the loop ten times a second anyway).
@@ -318,6 +338,25 @@ class Bench {
                 directWork([&] { main_.Save_playlist->click(); }), kEntries, expectSaved(), {}, false);
         if (wanted(QStringLiteral("store_read")))
             measureStoreRead();
+        // A settings file whose extension list is 10 MB, one long word and then "mp3" (a list
+        // read whole would find it at its very end), against the same with the default list:
+        // the settings window and a drop of 200 files.
+        const QByteArray hugeValue = QByteArray(kHugeValueBytes - 5, 'x') + " mp3 ";
+        if (wanted(QStringLiteral("settings_window")) || wanted(QStringLiteral("settings_window_10mb")))
+            measureSettingsWindow(QStringLiteral("settings_window"), kExtensionsText, {});
+        if (wanted(QStringLiteral("settings_window_10mb")))
+            measureSettingsWindow(QStringLiteral("settings_window_10mb"), hugeValue,
+                                  QStringLiteral("settings_window"));
+        if (wanted(QStringLiteral("drop_200")) || wanted(QStringLiteral("drop_200_10mb")))
+            timeGui(
+                QStringLiteral("drop_200"), [&] { settingsWithExtensions(kExtensionsText); },
+                dropWork(files200UriList_), 200, expectEntry(199, last200Path_));
+        if (wanted(QStringLiteral("drop_200_10mb")))
+            timeGui(
+                QStringLiteral("drop_200_10mb"), [&] { settingsWithExtensions(hugeValue); },
+                dropWork(files200UriList_), 200, expectEntry(199, last200Path_), QStringLiteral("drop_200"));
+        if (settingsRewritten_)
+            settingsWithExtensions(kExtensionsText);
         if (wanted(QStringLiteral("idle_list")))
             measureIdle(QStringLiteral("idle_list"), [&] { fillCurrent(QString()); });
         if (wanted(QStringLiteral("idle_50mb_entry")))
@@ -334,6 +373,8 @@ class Bench {
 
   private:
     static constexpr char16_t kExtensions[] = u"mp3 wav wma mid midi avi mpg mpeg ";
+    static constexpr char kExtensionsText[] = "mp3 wav wma mid midi avi mpg mpeg ";
+    static constexpr qsizetype kHugeValueBytes = 10 * 1024 * 1024;
 
     bool wanted(const QString& name) const { return only_.isEmpty() || only_ == name; }
 
@@ -375,6 +416,8 @@ class Bench {
         absUriList_ = uriListOf({absPath_});
         relUriList_ = uriListOf({relPath_});
         filesUriList_ = uriListOf(files);
+        files200UriList_ = uriListOf(files.mid(0, 200));
+        last200Path_ = files.at(199);
         unlistedUriList_ = uriListOf({dir_.filePath(QStringLiteral("notes.txt"))});
     }
 
@@ -729,6 +772,71 @@ class Bench {
                : QStringLiteral("WRONG"));
     }
 
+    // The settings file as a user's may hold it, its extension list written by hand or by
+    // another program: `value` as ExText. The store's watcher reports the change before the
+    // scenario starts; the next read parses the file, within the scenario's time.
+    void settingsWithExtensions(const QByteArray& value) {
+        emptyList();
+        writeFile(platform::SettingsBackend::instance().fileName(), "[Propaty]\nExText=\"" + value + "\"\n");
+        settingsRewritten_ = true;
+        settle();
+    }
+
+    // 設定 from the menu until the window has drawn itself, then its OK until it is gone and the
+    // store's write of its four keys has run, with `value` as the file's ExText.
+    void measureSettingsWindow(const QString& name, const QByteArray& value, const QString& reference) {
+        std::vector<double> ms;
+        bool ok = true;
+        for (int rep = 0; rep < reps_ && ok; ++rep) {
+            const int messagesBefore = desktop_.messages;
+            floorRepOnEmptyList();
+            settingsWithExtensions(value);
+            settleOnScreen();
+            QElapsedTimer clock;
+            clock.start();
+            main_.propaty->trigger();
+            Form2* form = main_.findChild<Form2*>();
+            bool painted = false;
+            QString wrong;
+            if (!form) {
+                wrong = QStringLiteral("the settings window did not open");
+            } else {
+                PaintSeen seen(form, painted);
+                if (!runUntil([&] { return painted; }))
+                    wrong = QStringLiteral("the settings window never drew itself");
+            }
+            QString shown;
+            if (wrong.isEmpty()) {
+                shown = form->ExTextText();
+                QPointer<Form2> open(form);
+                form->Command1->click();
+                QCoreApplication::processEvents(); // the store's queued write
+                if (open)
+                    wrong = QStringLiteral("OK left the settings window open");
+            }
+            const double elapsed = clock.nsecsElapsed() / 1e6;
+            const QString stored = settings::Read(settings::key::ExTextForSettings);
+            const QString fallback = settings::key::ExTextForSettings.fallback.toString();
+            if (wrong.isEmpty() && shown != fallback && shown != QString::fromLatin1(value))
+                wrong = QStringLiteral("the box showed %1 characters, neither the value nor the default")
+                            .arg(shown.size());
+            const QString expected = shown.endsWith(QLatin1Char(' ')) ? shown : shown + QLatin1Char(' ');
+            if (wrong.isEmpty() && stored != expected && stored != fallback)
+                wrong = QStringLiteral("OK stored %1 characters, not the box's %2")
+                            .arg(stored.size())
+                            .arg(shown.size());
+            if (wrong.isEmpty() && desktop_.messages != messagesBefore)
+                wrong = QStringLiteral("a message: ") + desktop_.lastMessage;
+            if (!wrong.isEmpty()) {
+                fail(name, rep, wrong);
+                ok = false;
+            } else {
+                ms.push_back(elapsed);
+            }
+        }
+        add(name, ms, ok ? QStringLiteral("ok, opened, drawn, OK") : QStringLiteral("WRONG"), reference);
+    }
+
     // The extension list as the drop processing reads it for every dropped path.
     void measureStoreRead() {
         const QString name = QStringLiteral("store_read");
@@ -954,7 +1062,9 @@ class Bench {
     std::unique_ptr<ScreenWatch> watch_;
     QString absPath_, relPath_, savePath_, lastFilePath_, lastAbsoluteLine_;
     QByteArray savedBytes_; // the full list as 保存 writes it
-    QByteArray absUriList_, relUriList_, filesUriList_, unlistedUriList_;
+    QByteArray absUriList_, relUriList_, filesUriList_, unlistedUriList_, files200UriList_;
+    QString last200Path_;
+    bool settingsRewritten_ = false;
     std::vector<double> floorMs_, floorUriListMs_;
     size_t floorsFrom_ = 0; // the first floor timed for the scenario under way
     std::vector<Result> results_;

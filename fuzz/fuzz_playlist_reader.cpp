@@ -1,7 +1,7 @@
 // libFuzzer target for the playlist reading path. The bytes of one playlist file go through
 //   1. the playlist format's decoding (core/playlist/m3u_format.h: a leading byte-order mark
-//      removed; UTF-8 when valid as a whole, else each line UTF-8 where valid and code page 932
-//      otherwise),
+//      removed; UTF-16 after its mark; UTF-8 when valid as a whole, else each line UTF-8 where
+//      valid and code page 932 otherwise; no text at all when it holds a NUL),
 //   2. file channel 1's line reading (CR LF, CR and LF end a line), compared with a splitter of
 //      our own,
 //   3. the whole drop of that playlist on the main window, on the offscreen platform: drop
@@ -20,10 +20,10 @@
 //
 // Besides "no crash, no hang, no sanitizer report" the target checks what a user would notice:
 // nothing of a valid UTF-8 file is lost, no line end is lost in decoding (that would merge two
-// entries), every entry of the file reaches the list exactly once and as the format says, the
-// only message is the invalid-file one and it comes exactly when the format says the file is
-// bad, and every drop leaves the main window shown, the progress window gone and file channel 1
-// closed.
+// entries), a text holding a NUL is refused, every entry of the file reaches the list exactly
+// once and as the format says, the only message is the invalid-file one and it comes exactly
+// when the format says the file is bad, and every drop leaves the main window shown, the
+// progress window gone and file channel 1 closed.
 #include "core/playlist/m3u_format.h"
 #include "core/playlist/save_playlist.h"
 #include "core/shared.h"
@@ -41,6 +41,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QString>
@@ -51,6 +52,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -163,22 +165,31 @@ bool urlEntryFor(const QString& line, QString& entry) {
     return false;
 }
 
+// How a playlist's escaped relative lines are read: not at all (no "#EXTM3U" first, or its first
+// such line names a file as written), not decided yet, or decoded.
+enum class Escapes { Kept, Undecided, Decoded };
+
 // In an extended playlist ("#EXTM3U" first), a relative line of URL characters only with a
-// percent escape is the name it encodes, when that is a name a line can hold.
-QString relativeName(const QString& line, bool extended) {
+// percent escape is the name it encodes, when that is a name a line can hold; unless the first
+// such line of the playlist names a file beside it as it is written.
+QString relativeName(const QString& folder, const QString& line, Escapes& escapes) {
     static const QRegularExpression reference(
         QStringLiteral("^(?:[A-Za-z0-9._~!$&'()*+,;=:@/-]|%[0-9A-Fa-f]{2})*%[0-9A-Fa-f]{2}"
                        "(?:[A-Za-z0-9._~!$&'()*+,;=:@/-]|%[0-9A-Fa-f]{2})*$"));
-    if (!extended || !reference.match(line).hasMatch())
+    if (escapes == Escapes::Kept || !reference.match(line).hasMatch())
         return line;
     const QByteArray bytes = QByteArray::fromPercentEncoding(line.toLatin1());
     const bool holdable =
         bytes.isValidUtf8() && !bytes.contains('\r') && !bytes.contains('\n') && !bytes.contains('\0');
-    return holdable ? QString::fromUtf8(bytes) : line;
+    if (!holdable)
+        return line;
+    if (escapes == Escapes::Undecided)
+        escapes = QFileInfo::exists(folder + line) ? Escapes::Kept : Escapes::Decoded;
+    return escapes == Escapes::Decoded ? QString::fromUtf8(bytes) : line;
 }
 
 // The entry a line gives, or nothing.
-bool entryFor(const QString& playlist, const QString& line, bool extended, QString& entry) {
+bool entryFor(const QString& playlist, const QString& line, Escapes& escapes, QString& entry) {
     const QString trimmed = platform::TrimSpaces(line);
     if (trimmed.startsWith(QLatin1Char('#')) || trimmed.isEmpty())
         return false;
@@ -188,7 +199,7 @@ bool entryFor(const QString& playlist, const QString& line, bool extended, QStri
     }
     if (urlEntryFor(trimmed, entry))
         return true;
-    entry = folderOf(playlist) + relativeName(trimmed, extended);
+    entry = folderOf(playlist) + relativeName(folderOf(playlist), trimmed, escapes);
     return true;
 }
 
@@ -198,12 +209,48 @@ bool isComment(const QString& line) {
 
 // ---- 1. decoding -----------------------------------------------------------------------------
 
-// A leading byte-order mark is dropped; a valid UTF-8 file comes back byte for byte; in any
-// other file each line that is valid UTF-8 on its own comes back as that UTF-8; every CR and LF
-// byte is still a CR or LF character (code page 932 has neither as a trail byte).
-QString checkDecoding(const QByteArray& bytes) {
-    const QString text = m3u::DecodeText(bytes);
+// UTF-16 after its mark (FF FE little endian, FE FF big endian), a byte left over as U+FFFD.
+std::optional<QString> asUtf16(const QByteArray& bytes) {
+    const bool little = bytes.startsWith("\xFF\xFE");
+    if (!little && !bytes.startsWith("\xFE\xFF"))
+        return std::nullopt;
+    QString text;
+    for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
+        const uchar first = uchar(bytes.at(i)), second = uchar(bytes.at(i + 1));
+        text += QChar(little ? char16_t(first | second << 8) : char16_t(first << 8 | second));
+    }
+    if (bytes.size() % 2)
+        text += QChar::ReplacementCharacter;
+    // Surrogates that make no pair are no characters.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+// UTF-16 is decoded by its mark. Otherwise a leading UTF-8 byte-order mark is dropped; a valid
+// UTF-8 file comes back byte for byte; in any other file each line that is valid UTF-8 on its
+// own comes back as that UTF-8; every CR and LF byte is still a CR or LF character (code page 932
+// has neither as a trail byte). A text holding a NUL, in any encoding, is no playlist's text.
+std::optional<QString> checkDecoding(const QByteArray& bytes) {
+    const std::optional<QString> decoded = m3u::DecodeText(bytes);
+    if (const std::optional<QString> utf16 = asUtf16(bytes)) {
+        if (utf16->contains(QChar(0)))
+            check(!decoded, "UTF-16 holding a NUL was taken as text");
+        else
+            check(decoded && *decoded == *utf16, "UTF-16 was not read as UTF-16");
+        return decoded;
+    }
     const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    if (body.contains('\0')) {
+        check(!decoded, "a text holding a NUL was taken as text");
+        return decoded;
+    }
+    check(bool(decoded), "a text without a NUL was refused");
+    const QString& text = *decoded;
     QStringDecoder strict(QStringConverter::Utf8,
                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     const QString asUtf8 = strict(body);
@@ -232,22 +279,27 @@ QString checkDecoding(const QByteArray& bytes) {
         if (!lineDecoder.hasError())
             check(textLines.at(i) == line, "a valid UTF-8 line was not read as UTF-8");
     }
-    return text;
+    return decoded;
 }
 
 // ---- 2. line reading -------------------------------------------------------------------------
 
-void checkReading(const QString& path, const QString& text) {
+void checkReading(const QString& path, const std::optional<QString>& text) {
     platform::FileChannel& channel = platform::FileChannel::One();
     check(!channel.IsOpen(), "channel open at the start of an input");
+    if (!text) {
+        check(!channel.OpenForInput(path, m3u::DecodeText), "a file that is no playlist's text opened");
+        check(!channel.IsOpen(), "a refused open left the channel open");
+        return;
+    }
     check(channel.OpenForInput(path, m3u::DecodeText), "a regular readable file did not open");
     check(!channel.OpenForInput(path, m3u::DecodeText), "opening an open channel succeeded");
-    const QStringList expected = splitLines(text);
+    const QStringList expected = splitLines(*text);
     QStringList lines;
-    QString line;
+    QStringView line;
     while (!channel.Eof()) {
         check(channel.LineInput(line), "LineInput failed before the end of the file");
-        lines.append(line);
+        lines.append(line.toString());
     }
     check(!channel.LineInput(line), "LineInput read past the end of the file");
     check(lines == expected, "the channel's lines differ from the file's lines");
@@ -262,26 +314,41 @@ struct Expected {
     bool invalidFileMessage = false;
 };
 
+// The lines of a playlist's text; nothing when it is no playlist's text.
+std::optional<QStringList> linesOf(const std::optional<QString>& text) {
+    if (!text)
+        return std::nullopt;
+    return splitLines(*text);
+}
+
 // What the drop of a playlist whose lines are `counted` in the counting pass and `read` in the
-// reading pass leaves in an empty list.
-Expected expectedDrop(const QString& path, const QStringList& counted, const QStringList& read,
-                      bool m3uListed) {
+// reading pass (nothing: the pass's open finds no playlist's text) leaves in an empty list.
+Expected expectedDrop(const QString& path, const std::optional<QStringList>& countedLines,
+                      const std::optional<QStringList>& readLines, bool m3uListed) {
     Expected e;
+    if (!countedLines) {
+        e.invalidFileMessage = true; // the counting pass cannot open it
+        return e;
+    }
+    const QStringList& counted = *countedLines;
     if (counted.size() > kMaxListEntries) {
         e.invalidFileMessage = true; // the line count overflows before anything is appended
         return e;
     }
-    if (read.isEmpty()) {
-        e.invalidFileMessage = true; // the first read goes past the end of the file
+    if (!readLines || readLines->isEmpty()) {
+        e.invalidFileMessage = true; // no text to read, or the first read goes past its end
         return e;
     }
-    const bool extended =
-        platform::TrimSpaces(read.first()).startsWith(QLatin1String("#EXTM3U"), Qt::CaseInsensitive);
+    const QStringList& read = *readLines;
+    Escapes escapes =
+        platform::TrimSpaces(read.first()).startsWith(QLatin1String("#EXTM3U"), Qt::CaseInsensitive)
+            ? Escapes::Undecided
+            : Escapes::Kept;
     for (const QString& line : read) {
         if (isComment(line))
             continue;
         QString entry;
-        if (entryFor(path, line, extended, entry))
+        if (entryFor(path, line, escapes, entry))
             e.entries.append(entry);
         if (counted.isEmpty()) { // changed between the passes: no share of 0 lines can be shown
             e.invalidFileMessage = true;
@@ -293,8 +360,8 @@ Expected expectedDrop(const QString& path, const QStringList& counted, const QSt
     return e;
 }
 
-void checkDrop(World& w, const QString& path, const QStringList& counted, const QStringList& read,
-               bool m3uListed) {
+void checkDrop(World& w, const QString& path, const std::optional<QStringList>& counted,
+               const std::optional<QStringList>& read, bool m3uListed) {
     Main& main = *w.main;
     ListBox& list = *main.List1;
     list.Clear();
@@ -397,7 +464,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     World& w = *g_world;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QString text = checkDecoding(bytes);
+    const std::optional<QString> text = checkDecoding(bytes);
     const QString& path = w.playlistPaths.at(int(size % size_t(w.playlistPaths.size())));
     if (!writeFile(path, bytes.constData(), bytes.size()))
         fail("cannot write the input file");
@@ -408,7 +475,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QStringLiteral("ExText"), m3uListed ? QStringLiteral("mp3 m3u m3u8 ") : QStringLiteral("mp3 wav "));
     const bool changes = (size % 5 == 4);
     if (!changes) {
-        const QStringList lines = splitLines(text);
+        const std::optional<QStringList> lines = linesOf(text);
         checkDrop(w, path, lines, lines, m3uListed);
         checkSaveAndReimport(w);
         return 0;
@@ -423,7 +490,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!writeFile(path, second.constData(), second.size()))
             fail("cannot write the input file");
     });
-    checkDrop(w, path, splitLines(m3u::DecodeText(first)), splitLines(m3u::DecodeText(second)), m3uListed);
+    checkDrop(w, path, linesOf(m3u::DecodeText(first)), linesOf(m3u::DecodeText(second)), m3uListed);
     checkSaveAndReimport(w);
     return 0;
 }

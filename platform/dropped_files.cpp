@@ -1,11 +1,15 @@
 // A drop's URLs as local files, with the bytes of their names looked at on POSIX.
 #include "platform/dropped_files.h"
+#include "platform/text_ops.h"
 
 #include <QByteArray>
 #include <QMimeData>
-#include <QStringList>
 #include <QUrl>
 #include <QVariant>
+
+#ifdef Q_OS_WIN
+#include <QDir>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -14,12 +18,15 @@ namespace platform {
 
 namespace {
 
-// What QUrl makes of a drop's URL as a local file; false when it names none.
+// What QUrl makes of a drop's URL as a local file; false when it names none. A drop names files
+// by absolute paths: a relative file URL ("file:m/a.mp3") names none.
 bool localFileOfUrl(const QUrl& url, DroppedFile& file) {
     if (!url.isLocalFile())
         return false;
 #ifdef Q_OS_WIN
     file = DroppedFile(url.toLocalFile());
+    if (QDir::isRelativePath(file.path))
+        return false;
 #else
     QUrl local = url;
     if (!url.host().isEmpty()) {
@@ -28,6 +35,8 @@ bool localFileOfUrl(const QUrl& url, DroppedFile& file) {
         local.setHost(QString());
     }
     file = DroppedFile(local.toLocalFile());
+    if (!file.path.startsWith(QLatin1Char('/')))
+        return false;
     // The URL keeps the name's bytes percent-encoded where they are no UTF-8; the path as
     // text has U+FFFD in their place.
     const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
@@ -47,16 +56,6 @@ constexpr bool plainPathCharacter(unsigned char c) {
            c == '/';
 }
 
-constexpr int hexDigit(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Each byte's class, looked up once a byte: the comparisons above, made for every byte of a
 // large drop, were a third of its decoding.
 constexpr signed char kOtherByte = -2;
@@ -67,7 +66,7 @@ struct ByteClasses {
     constexpr ByteClasses() : plain(), hex() {
         for (int c = 0; c < 256; ++c) {
             plain[c] = plainPathCharacter(static_cast<unsigned char>(c)) ? kPlainByte : kOtherByte;
-            hex[c] = static_cast<signed char>(hexDigit(static_cast<unsigned char>(c)));
+            hex[c] = static_cast<signed char>(HexDigitValue(static_cast<unsigned char>(c)));
         }
     }
 };
@@ -140,9 +139,15 @@ DroppedFiles localFilesOfUriList(const QByteArray& text) {
         rest = rest.sliced(lineEnd < rest.size() ? lineEnd + 1 : lineEnd);
         if (line.isEmpty())
             continue;
-        if (plainLocalFileOfLine(line, buffer, file) ||
-            localFileOfUrl(QUrl::fromEncoded(line.toByteArray()), file))
+        if (plainLocalFileOfLine(line, buffer, file)) {
             files.append(std::move(file));
+        } else if (localFileOfUrl(QUrl::fromEncoded(line.toByteArray()), file)) {
+            // Bytes of the name that stand raw in the line, not percent-encoded, and are no
+            // UTF-8: QUrl has put U+FFFD in their place, even in its encoded form.
+            if (!line.isValidUtf8())
+                file.bytesNotUtf8 = true;
+            files.append(std::move(file));
+        }
     }
     return files;
 }
@@ -178,14 +183,6 @@ DroppedFiles LocalFilesOfDrop(const QMimeData* mime) {
             files.append(file);
     }
     return files;
-}
-
-QStringList PathsOf(const DroppedFiles& files) {
-    QStringList paths;
-    paths.reserve(files.size());
-    for (const DroppedFile& file : files)
-        paths.append(file.path);
-    return paths;
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include <QFileInfo>
+
 namespace platform {
 
 QChar FolderSeparator() {
@@ -26,8 +28,8 @@ bool IsAbsoluteEntry(QStringView entry) {
     return false;
 }
 
-QString FolderSearchPattern() {
-    return FolderSeparator() + QStringLiteral("*.*");
+bool NameExists(const QString& path) {
+    return QFileInfo::exists(path);
 }
 
 } // namespace platform

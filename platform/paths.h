@@ -1,4 +1,5 @@
-// The folder separator and absolute entries, the one place that knows the platform's path forms.
+// The folder separator, absolute entries and whether a name is taken: the one place that knows
+// the platform's path forms.
 #pragma once
 
 #include <QChar>
@@ -15,7 +16,7 @@ bool IsFolderSeparator(QChar c);
 // build, when it begins with "/".
 bool IsAbsoluteEntry(QStringView entry);
 
-// The pattern that finds the start of a playlist's file name in the folder search: "\*.*" or "/*.*".
-QString FolderSearchPattern();
+// Whether a file or a folder is at `path` (links followed).
+bool NameExists(const QString& path);
 
 } // namespace platform

@@ -85,10 +85,7 @@ void SetScreenSizeOverride(QSize pixels) {
     g_screenOverride = pixels;
 }
 
-SingleInstance::SingleInstance() : lock_(std::make_unique<QLockFile>(lockFilePath())) {
-    // Never stale by age: only a holder that no longer runs releases the lock.
-    lock_->setStaleLockTime(0);
-}
+SingleInstance::SingleInstance() = default;
 
 SingleInstance::~SingleInstance() = default;
 
@@ -99,39 +96,81 @@ bool SingleInstance::tryAcquire() {
 }
 
 void SingleInstance::beginAcquire() {
-    if (pending_.valid() || lock_->isLocked())
+    if (pending_.valid() || (lock_ && lock_->isLocked()))
         return;
     // The own name is taken here, on the thread that owns the application object.
     pending_ = std::async(std::launch::async, [this, own = ownExecutableName()] { return acquire(own); });
 }
 
+QString SingleInstance::lockFilePath() const {
+    return lockPath_;
+}
+
 bool SingleInstance::acquire(const QString& ownName) {
-    if (lock_->isLocked())
+    if (lock_ && lock_->isLocked())
         return true;
-    if (lock_->tryLock(0))
-        return true;
-    // No lock file can be made at all (a read-only runtime folder): no instance can hold one
-    // either, so this one runs rather than never starting.
-    if (lock_->error() != QLockFile::LockFailedError)
-        return true;
+    // The first place that can hold a lock file decides: every start passes over the same places
+    // (a read-only folder, one with a folder of the lock's name in it), so that they all meet at
+    // the same lock.
+    for (const LockFolder& folder : lockFolders()) {
+        if (folder.make)
+            makePrivateFolder(folder.path);
+        const QString path = QDir(folder.path).filePath(QStringLiteral("Lystrel.lock"));
+        auto lock = std::make_unique<QLockFile>(path);
+        // Never stale by age: only a holder that no longer runs releases the lock.
+        lock->setStaleLockTime(0);
+        const Attempt attempt = tryLock(*lock, path, ownName);
+        if (attempt == Attempt::CannotBeMade)
+            continue;
+        lock_ = std::move(lock);
+        lockPath_ = path;
+        return attempt == Attempt::Taken;
+    }
+    // No place takes a lock file (a read-only home without a runtime folder): no instance can
+    // hold one either, so this one runs rather than never starting.
+    return true;
+}
+
+SingleInstance::Attempt SingleInstance::tryLock(QLockFile& lock, const QString& path,
+                                                const QString& ownName) {
+#ifdef Q_OS_UNIX
+    // A folder (or anything but a file) of the lock's name: no lock file can ever be made there,
+    // and Qt would take it for a lock that names no holder.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return Attempt::CannotBeMade;
+#endif
+    if (lock.tryLock(0))
+        return Attempt::Taken;
+    if (lock.error() != QLockFile::LockFailedError)
+        return Attempt::CannotBeMade; // a read-only folder, a full disk
     qint64 pid = 0;
     QString hostname, appname;
-    if (lock_->getLockInfo(&pid, &hostname, &appname)) {
+    if (lock.getLockInfo(&pid, &hostname, &appname)) {
         // The folder is this user's on this machine, so the holder ran here whatever host name
         // it wrote (Qt trusts a host name only when the machine id matches, and minimal systems
         // have none): the lock is stale when that process no longer runs or is not Lystrel.
         if (holderRuns(pid, ownName))
-            return false;
-        return lock_->removeStaleLockFile() && lock_->tryLock(0);
+            return Attempt::HeldByAnother;
+        return takeStale(lock);
     }
     // A lock file that names no holder (empty or garbled: an instance that ended while writing
     // it) never turns stale by itself. A starting instance writes its holder right after it
     // creates the file, so once such a file is older than a moment nobody is writing it.
-    const QFileInfo info(lockFilePath());
+    const QFileInfo info(path);
     constexpr qint64 kWritingMs = 2000;
     if (!info.exists() || qAbs(info.lastModified().msecsTo(QDateTime::currentDateTime())) < kWritingMs)
-        return false;
-    return lock_->removeStaleLockFile() && lock_->tryLock(0);
+        return Attempt::HeldByAnother;
+    return takeStale(lock);
+}
+
+SingleInstance::Attempt SingleInstance::takeStale(QLockFile& lock) {
+    // A stale lock that cannot be removed (a folder made read-only since) takes no new one.
+    if (!lock.removeStaleLockFile())
+        return Attempt::CannotBeMade;
+    if (lock.tryLock(0))
+        return Attempt::Taken;
+    return lock.error() == QLockFile::LockFailedError ? Attempt::HeldByAnother : Attempt::CannotBeMade;
 }
 
 QString SingleInstance::ownExecutableName() {
@@ -173,38 +212,41 @@ bool privateFolder(const QString& path) {
 }
 } // namespace
 
-QString SingleInstance::lockFolder() {
+std::vector<SingleInstance::LockFolder> SingleInstance::lockFolders() {
+    std::vector<LockFolder> folders;
 #ifdef Q_OS_UNIX
     // The runtime folder of the session, read directly: QStandardPaths warns on stderr when the
     // variable is not set.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (privateFolder(runtime))
-        return runtime;
+        folders.push_back({runtime, false});
     // Where a login session puts the runtime folder: a shell without the variable (su, ssh)
     // finds the same lock as the desktop session.
     const QString sessionRuntime = QStringLiteral("/run/user/%1").arg(::geteuid());
-    if (privateFolder(sessionRuntime))
-        return sessionRuntime;
+    if (sessionRuntime != runtime && privateFolder(sessionRuntime))
+        folders.push_back({sessionRuntime, false});
     // Else a private folder in the user's cache folder; never one that other users can write.
     QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
     if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
         cache = QDir::homePath() + QStringLiteral("/.cache");
-    const QString folder = cache + QStringLiteral("/Lystrel");
-    QDir().mkpath(cache);
-    ::mkdir(QFile::encodeName(folder).constData(), 0700);
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
-    return folder;
+    folders.push_back({cache + QStringLiteral("/Lystrel"), true});
 #else
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    QDir().mkpath(folder);
-    return folder;
+    folders.push_back({folder, true});
 #endif
+    return folders;
 }
 
-QString SingleInstance::lockFilePath() {
-    return QDir(lockFolder()).filePath(QStringLiteral("Lystrel.lock"));
+void SingleInstance::makePrivateFolder(const QString& folder) {
+#ifdef Q_OS_UNIX
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+#else
+    QDir().mkpath(folder);
+#endif
 }
 
 SingleInstance& ProgramInstance() {

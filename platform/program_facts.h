@@ -6,6 +6,7 @@
 #include <QString>
 #include <future>
 #include <memory>
+#include <vector>
 
 class QLockFile;
 
@@ -42,7 +43,9 @@ void SetScreenSizeOverride(QSize pixels);
 // a process that no longer runs, or that is not this program, does not count. The lock lives in
 // a private folder of the user's on this machine: $XDG_RUNTIME_DIR when it is a folder owned by
 // the user with mode 0700, else /run/user/<uid> when it is such a folder, else
-// $XDG_CACHE_HOME/Lystrel (made with mode 0700); never a folder other users can write.
+// $XDG_CACHE_HOME/Lystrel (made with mode 0700); never a folder other users can write. A place
+// where no lock file can be made (a read-only folder, a folder named like the lock file) is
+// passed over for the next one.
 class SingleInstance {
   public:
     SingleInstance();
@@ -56,16 +59,27 @@ class SingleInstance {
     // the disk, which the caller can spend on other work meanwhile. Called with the application
     // object built, at most once before that tryAcquire().
     void beginAcquire();
-    static QString lockFilePath();
-    static QString lockFolder();
+    // The lock file that the attempt took, or that another instance holds; empty before an
+    // attempt and when no place could hold one.
+    QString lockFilePath() const;
 
   private:
+    enum class Attempt { Taken, HeldByAnother, CannotBeMade };
+    struct LockFolder {
+        QString path;
+        bool make; // made (mode 0700) when the attempt reaches it
+    };
+    static std::vector<LockFolder> lockFolders();
+    static void makePrivateFolder(const QString& folder);
     bool acquire(const QString& ownName);
+    static Attempt tryLock(QLockFile& lock, const QString& path, const QString& ownName);
+    static Attempt takeStale(QLockFile& lock);
     static bool holderRuns(qint64 pid, const QString& ownName);
     static QString ownExecutableName();
 
   private:
     std::unique_ptr<QLockFile> lock_;
+    QString lockPath_;
     std::future<bool> pending_;
 };
 

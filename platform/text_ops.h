@@ -1,8 +1,7 @@
-// The text operations the list commands and the importer rely on.
+// The text operations the list commands, the importer and the readers of escaped text rely on.
 #pragma once
 
 #include <QString>
-#include <QStringView>
 
 namespace platform {
 
@@ -10,8 +9,16 @@ namespace platform {
 QString TrimSpaces(const QString& text);
 // Lower-case conversion.
 QString LowerCase(const QString& text);
-// Pattern match in which "*" stands for any run of characters (none included); every other
-// character stands for itself, compared exactly (case-sensitive).
-bool MatchesPattern(QStringView text, QStringView pattern);
+
+// The value of a hexadecimal digit of either case, or -1 for any other character.
+constexpr int HexDigitValue(char32_t c) {
+    if (c >= '0' && c <= '9')
+        return int(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return int(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return int(c - 'A' + 10);
+    return -1;
+}
 
 } // namespace platform

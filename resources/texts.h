@@ -60,6 +60,8 @@ inline const QString kSendFailedTitle = QStringLiteral("リスト送信エラー
 inline const QString kWriteReasonIsFolder =
     QStringLiteral("同じ名前のフォルダーがあるため、ファイルを作れません。");
 inline const QString kWriteReasonNoFolder = QStringLiteral("保存先のフォルダーが見つかりません。");
+inline const QString kWriteReasonNoNewFile =
+    QStringLiteral("保存先のフォルダーには新しいファイルを作れません。");
 inline const QString kWriteReasonDenied =
     QStringLiteral("このファイルまたはフォルダーには書き込みが許可されていません。");
 inline const QString kWriteReasonDiskFull = QStringLiteral("ディスクの空き容量が足りません。");

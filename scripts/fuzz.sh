@@ -25,7 +25,7 @@ build_dir=${BUILD_DIR:-"$here/build-fuzz"}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 packages="clang libclang-rt-14-dev build-essential cmake pkgconf qt6-base-dev qt6-base-dev-tools \
-libgl-dev libxkbcommon-dev qt6-qpa-plugins"
+libgl-dev libxkbcommon-dev libxcb1-dev qt6-qpa-plugins"
 # shellcheck disable=SC2086
 "$here/scripts/install-packages.sh" $packages
 

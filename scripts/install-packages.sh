@@ -9,7 +9,7 @@ set -eu
 
 if [ "$#" -eq 0 ]; then
     set -- build-essential cmake pkgconf qt6-base-dev qt6-base-dev-tools \
-        libgl-dev libxkbcommon-dev qt6-translations-l10n qt6-qpa-plugins \
+        libgl-dev libxkbcommon-dev libxcb1-dev qt6-translations-l10n qt6-qpa-plugins \
         fonts-ipafont-gothic fonts-motoya-l-maruberi \
         xvfb openbox xdotool x11-utils xdg-utils libfile-mimeinfo-perl \
         desktop-file-utils appstream imagemagick python3 clang-format

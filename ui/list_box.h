@@ -58,6 +58,8 @@ class ListBox : public QListView {
     void filesDropped(const platform::DroppedFiles& paths);
     // A double-click anywhere on the list, on an entry or below the last one.
     void listDoubleClicked();
+    // The Delete key pressed in the list.
+    void deletePressed();
 
   protected:
     // The drags that reach the list itself (its frame, its scroll bars, the corner between them):
@@ -68,6 +70,10 @@ class ListBox : public QListView {
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Taken from the key event itself, not as a shortcut: right after a drop has hidden the
+    // window and shown it again, Qt can hold no active window while the list has the keyboard,
+    // and a shortcut then never fires.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     // Hands a drag event that reached any part of the list to the list's own handlers.

@@ -1,4 +1,5 @@
-// Main's save and send buttons and its unload event: the close sequence with the save question.
+// Main's save and send buttons and its unload event: the close sequence with the save question,
+// and the session's end (the session manager's request, SIGTERM and SIGHUP).
 #include "ui/main_window.h"
 
 #include "core/playlist/save_playlist.h"
@@ -29,7 +30,7 @@ std::optional<QString> Main::Create_File() {
     return WriteSendFile(List1->Model(), this);
 }
 
-void Main::Form_Unload(qint16& Cancel) {
+void Main::storeAppearance() {
     // The appearance, each from the control as it stands now; the list's bold is never written.
     using namespace settings;
     Write(key::ListFont, List1->FontName());
@@ -44,17 +45,37 @@ void Main::Form_Unload(qint16& Cancel) {
     Write(key::PicFontItalic, Pic->FontItalic());
     Write(key::PicFont, Pic->FontName());
     Write(key::DelDir, 0);
+}
 
+void Main::askToSave() {
+    if (saved* question = saved_.ifLoaded()) {
+        platform::BringToFront(question);
+    } else {
+        saved_.get();
+    }
+}
+
+void Main::Form_Unload(qint16& Cancel) {
+    storeAppearance();
     Cancel = 0;
     if (ListModified != kFalse) {
         // Keep the window open and ask; a question already open only comes to the front.
         Cancel = 1;
-        if (saved* question = saved_.ifLoaded()) {
-            platform::BringToFront(question);
-        } else {
-            saved_.get();
-        }
+        askToSave();
         return;
     }
+    platform::EndProgram();
+}
+
+bool Main::CommitSessionData(const std::function<bool()>& mayInteract) {
+    storeAppearance();
+    if (ListModified == kFalse || !mayInteract())
+        return true;
+    askToSave();
+    return false;
+}
+
+void Main::EndOnSignal() {
+    storeAppearance();
     platform::EndProgram();
 }

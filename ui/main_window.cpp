@@ -4,7 +4,9 @@
 #include "core/shared.h"
 #include "core/store/store.h"
 #include "platform/desktop.h"
+#include "platform/end_signals.h"
 #include "platform/program_facts.h"
+#include "platform/startup_feedback.h"
 #include "platform/widgets/window_rules.h"
 #include "resources/program.h"
 #include "resources/texts.h"
@@ -18,10 +20,12 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSessionManager>
 
 namespace {
 
@@ -78,6 +82,10 @@ void Main::buildLayout() {
     List1 = new ListBox(client);
     place(List1, kList1);
     List1->setToolTip(texts::kListTooltip);
+    // Neither has a caption: a screen reader reads them by the names the settings window gives
+    // them.
+    Pic->setAccessibleName(texts::kStripFrame);
+    List1->setAccessibleName(texts::kListFrame);
     List1->SetFontName(QString::fromUtf16(texts::kPGothicFont));
     List1->SetFontSize(11.25f);
 
@@ -128,6 +136,8 @@ void Main::buildLayout() {
     connect(ver, &QAction::triggered, this, &Main::ver_Click);
     connect(closebtm, &QPushButton::clicked, this, &Main::closebtm_Click);
     connect(Del_One, &QPushButton::clicked, this, &Main::Del_One_Click);
+    // Delete in the list presses 削除, as a list on this desktop does.
+    connect(List1, &ListBox::deletePressed, Del_One, &QPushButton::click);
     connect(dell_all, &QPushButton::clicked, this, &Main::dell_all_Click);
     connect(Save_playlist, &QPushButton::clicked, this, &Main::Save_playlist_Click);
     connect(Command1, &QPushButton::clicked, this, &Main::Command1_Click);
@@ -144,9 +154,12 @@ void Main::Form_Load() {
     platform::PlaceWindowTwips(this, left, top);
 
     if (!platform::ProgramInstance().tryAcquire()) {
+        // The launcher's busy feedback for this start ends here, as a shown window would end it.
+        platform::EndStartupFeedback();
         platform::EndProgram();
         return;
     }
+    connectSessionEnd();
 
     using namespace settings;
     List1->SetBackColor(Read(key::ListBGColor));
@@ -169,6 +182,20 @@ void Main::Form_Load() {
 
     ApplyShowFront(this);
     Del_One->setFocus();
+}
+
+void Main::connectSessionEnd() {
+#ifndef QT_NO_SESSIONMANAGER
+    // Direct: the session manager waits for the answer while the signal is emitted.
+    connect(
+        qApp, &QGuiApplication::commitDataRequest, this,
+        [this](QSessionManager& manager) {
+            if (!CommitSessionData([&manager] { return manager.allowsInteraction(); }))
+                manager.cancel();
+        },
+        Qt::DirectConnection);
+#endif
+    platform::HandleEndSignals(this, [this] { EndOnSignal(); });
 }
 
 void Main::SetCountCaption(const QString& text) {

@@ -62,6 +62,17 @@ class Main : public QMainWindow, public MainHost {
     // The unload event: a Cancel other than 0 keeps the window open.
     void Form_Unload(qint16& Cancel);
 
+    // The session manager's request to save before the session ends (logout, shutdown, a saved
+    // session): the appearance is stored as a close stores it, and a changed list is asked
+    // about as 終了 asks, when the session manager lets the program talk to the user
+    // (`mayInteract` is asked only then). False when the question is shown: the session's end
+    // is to be cancelled, so that it can be answered. The program is not ended here; the
+    // session manager ends it when the session ends.
+    bool CommitSessionData(const std::function<bool()>& mayInteract);
+    // SIGTERM and SIGHUP: the appearance stored as a close stores it, then the program ends
+    // (status 0) without a question.
+    void EndOnSignal();
+
     // MainHost
     QWidget* Window() override { return this; }
     PlaylistModel& List() override;
@@ -94,6 +105,13 @@ class Main : public QMainWindow, public MainHost {
 
   private:
     void buildLayout();
+    // From the load event on, once this is the one instance: the session manager's request and
+    // the end signals come here.
+    void connectSessionEnd();
+    // Step 1 of the close sequence: the appearance of the list and the strip, from the controls.
+    void storeAppearance();
+    // The save question: loaded and shown, or brought to the front when it is open already.
+    void askToSave();
 
     // The file name of a current entry whose name is longer than the walk pumps for: found once
     // by a search from the end, then kept while the same entry stays current, so that an idle

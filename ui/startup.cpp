@@ -4,6 +4,7 @@
 #include "platform/appearance.h"
 #include "platform/display_check.h"
 #include "platform/program_facts.h"
+#include "platform/startup_feedback.h"
 #include "platform/widgets/qt_desktop.h"
 #include "resources/program.h"
 
@@ -16,7 +17,12 @@
 bool PrepareEnvironment() {
     platform::SilenceRuntimeFolderWarning();
     platform::PreferXWaylandOnWayland();
+    platform::KeepStartupId();
     return platform::DisplayAvailable();
+}
+
+void EndDisplayCheck() {
+    platform::EndDisplayCheck();
 }
 
 namespace {

@@ -6,9 +6,11 @@
 class QApplication;
 class QIcon;
 
-// The Wayland rule and the display check; false (after one line on stderr) when there is no
-// display to open windows on.
+// The Wayland rule, the display check and the launcher's start-up id; false (after one line on
+// stderr) when there is no display to open windows on.
 bool PrepareEnvironment();
+// Right after the application object: the display check lets go of its own connection.
+void EndDisplayCheck();
 // The program's names, Qt's Japanese translation and the font substitutions.
 void InstallApplicationDefaults(QApplication& app);
 // The program icon as every window's default.

@@ -26,9 +26,6 @@ TitleStrip::TitleStrip(QWidget* parent) : QWidget(parent) {
 double TitleStrip::ScaleWidth() const {
     return platform::PixelsToTwipsX(width());
 }
-double TitleStrip::ScaleHeight() const {
-    return platform::PixelsToTwipsY(height());
-}
 
 QFont TitleStrip::DrawingFont() const {
     QFont f = font();

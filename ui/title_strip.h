@@ -28,13 +28,10 @@ class TitleStrip : public QWidget {
     void Print(const QString& text);
     // Clears to the background colour and puts the print position back to 0, 0.
     void Cls();
-    double CurrentX() const { return currentX_; }
-    double CurrentY() const { return currentY_; }
     void SetCurrentX(double twips) { currentX_ = twips; }
     void SetCurrentY(double twips) { currentY_ = twips; }
-    // Width and height in twips.
+    // Width in twips.
     double ScaleWidth() const;
-    double ScaleHeight() const;
     // What was printed since the last clear, in order.
     const std::vector<Printed>& PrintedSinceClear() const { return printed_; }
 

@@ -17,7 +17,6 @@ template <class Window> class WindowSlot {
             window_ = factory_();
         return window_.get();
     }
-    bool isLoaded() const { return window_ != nullptr; }
     Window* ifLoaded() const { return window_.get(); }
     // Destroys the window at once (not deleteLater: pumped events never run deferred deletes).
     void unload() {

@@ -24,8 +24,9 @@ enum class DropEnd { Normal, ListFull, Failure };
 using RefusedNames = QStringList;
 
 // A name that would go into the list (or be read as a playlist) as a line of a playlist: false
-// for a name with CR or LF (it would come back as two entries) or with bytes that are not UTF-8
-// (the text would name no file).
+// for a name with CR or LF (it would come back as two entries), with NUL (the system cuts the
+// name there: "secret.txt%00.m3u" would read secret.txt) or with bytes that are not UTF-8 (the
+// text would name no file).
 bool nameFitsALine(const platform::DroppedFile& file) {
     return !file.bytesNotUtf8 && m3u::LineCanHold(file.path);
 }
@@ -89,14 +90,15 @@ DropEnd walkDrop(MainHost& host, const platform::DroppedFiles& paths, RefusedNam
 }
 
 // The names as the message shows them: one a line, so a CR or LF in a name is shown as "↵"
-// (the control pictures U+240D and U+240A are in none of the fonts the program installs; bytes
-// that are not UTF-8 are U+FFFD already).
+// (the control pictures U+240D and U+240A are in none of the fonts the program installs), and a
+// NUL, which a label would cut the name at, as U+FFFD, as bytes that are not UTF-8 are already.
 QString refusedNamesText(const RefusedNames& refused) {
     constexpr int kNamesShown = 10;
     QString text = texts::kRefusedNamesMessage;
     for (int i = 0; i < refused.size() && i < kNamesShown; ++i) {
         QString name = refused.at(i);
         name.replace(QLatin1Char('\r'), QChar(0x21B5)).replace(QLatin1Char('\n'), QChar(0x21B5));
+        name.replace(QChar(u'\0'), QChar::ReplacementCharacter);
         text += QLatin1Char('\n') + name;
     }
     if (refused.size() > kNamesShown)

@@ -17,7 +17,7 @@ constexpr int kMaxDropPaths = 32767;
 // cleared, each path's playlist ("m3u" or "m3u8") read and the path appended when its extension
 // is listed, and RestoreAfterDrop exactly once at the end, whichever way the drop ends. Any
 // failure shows one message and ends the drop. A path that would be read or appended but whose
-// name a playlist line cannot hold (CR, LF, bytes that are not UTF-8) is neither; after
+// name a playlist line cannot hold (CR, LF, NUL, bytes that are not UTF-8) is neither; after
 // RestoreAfterDrop one message names such paths. A drop that arrives while another runs is
 // processed after it.
 void OLEDragDrop(MainHost& host, const platform::DroppedFiles& paths);

@@ -46,7 +46,6 @@ class PlaylistModel : public QAbstractListModel {
     // first. An insertion per row costs the views and the selection model a few microseconds
     // each, most of the time of a large drop.
     void setDeferRows(bool defer);
-    bool defersRows() const { return deferRows_; }
     void announceRows();
     // Rows appended but not announced.
     int pendingRows() const { return count() - shown_; }
@@ -80,7 +79,6 @@ class PlaylistModel : public QAbstractListModel {
     // ListCount(), List() and the selected flags always include them.
     void BeginSelectionBatch();
     void EndSelectionBatch();
-    bool InSelectionBatch() const { return batch_; }
     void FlushRows();
     static constexpr int kRowBatch = 1024;
 

@@ -57,8 +57,8 @@ bool ImportPlaylist(const QString& path, PlaylistModel& list, ProgressView& prog
     if (lineCount != 0)
         progress.SetMax(float(lineCount));
 
-    // Opened and read again; the text is decoded only when the file's bytes changed meanwhile.
-    channel.CloseKeepingText();
+    // Closed, then opened and read again.
+    channel.Close();
     openOrFail(channel, path);
 
     // Relative lines are completed with the playlist's folder, whatever their length.
@@ -67,7 +67,8 @@ bool ImportPlaylist(const QString& path, PlaylistModel& list, ProgressView& prog
     // Reading pass. ImportCancelled is looked at before each line is read.
     QStringView line;         // into the channel's text: an entry is made once, as the list keeps it
     qint64 percentShown = -1; // the label's text is made only when its whole number changes
-    bool extended = false;    // "#EXTM3U" first: relative lines may be percent-encoded
+    // "#EXTM3U" first: relative lines may be percent-encoded, decided at the first such line.
+    m3u::EscapedNames escaped = m3u::EscapedNames::Kept;
     for (bool first = true;; first = false) {
         if (ImportCancelled == kTrue)
             break;
@@ -77,9 +78,9 @@ bool ImportPlaylist(const QString& path, PlaylistModel& list, ProgressView& prog
             throw ImportFailure("read past the end of the playlist");
         line = trimmedSpaces(line);
         if (first)
-            extended = m3u::IsExtendedHeader(line);
+            escaped = m3u::EscapedNamesAfterFirstLine(line);
         if (!m3u::IsComment(line)) {
-            std::optional<QString> entry = m3u::EntryOfLine(line, folder, extended);
+            std::optional<QString> entry = m3u::EntryOfLine(line, folder, escaped);
             if (entry) { // events pumped once before each entry, so that 中止 is seen
                 PumpEvents();
                 appendSelected(list, std::move(*entry));

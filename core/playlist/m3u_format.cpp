@@ -44,6 +44,32 @@ bool isUtf8(QByteArrayView bytes, QString& text) {
     return !utf8.hasError();
 }
 
+// UTF-16 in the given byte order, after its mark: each pair of bytes one code unit; a surrogate
+// without its other half, and a byte left over, are U+FFFD, as bytes that make no character are
+// in the other encodings. Written out here: QStringDecoder copies a surrogate that makes no pair
+// (a text no line of UTF-8 can hold, so an entry would not read back as saved), drops a byte
+// left over when it is all there is, and takes a second mark away (checked, Qt 6.4).
+QString decodeUtf16(QByteArrayView bytes, bool littleEndian) {
+    QString text(bytes.size() / 2 + bytes.size() % 2, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        const char16_t first = uchar(bytes[i]);
+        const char16_t second = uchar(bytes[i + 1]);
+        *out++ = littleEndian ? char16_t(first | second << 8) : char16_t(first << 8 | second);
+    }
+    if (bytes.size() % 2)
+        *out = QChar::ReplacementCharacter;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text.at(i).isSurrogate())
+            continue;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 bool isSchemeCharacter(QChar c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'+' ||
            c == u'-' || c == u'.';
@@ -123,14 +149,24 @@ bool IsPlaylistExtension(const QString& extension) {
     return extension == QLatin1String("m3u") || extension == QLatin1String("m3u8");
 }
 
-QString DecodeText(const QByteArray& bytes) {
+std::optional<QString> DecodeText(const QByteArray& bytes) {
 #ifdef Q_OS_WIN
     QStringDecoder ansi(QStringConverter::System, QStringConverter::Flag::ConvertInitialBom);
     return ansi(bytes);
 #else
     QByteArrayView data(bytes);
+    if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
+        // UTF-16 by its mark. Read as bytes it gave entries full of NUL and U+001A.
+        QString text = decodeUtf16(data.sliced(2), data.front() == '\xFF');
+        if (text.contains(QChar(u'\0')))
+            return std::nullopt;
+        return text;
+    }
     if (data.startsWith("\xEF\xBB\xBF"))
         data = data.sliced(3); // an encoding mark, not text
+    // In UTF-8 and code page 932 alike a NUL character is a NUL byte and nothing else is.
+    if (data.contains('\0'))
+        return std::nullopt;
     QString text;
     if (isUtf8(data, text))
         return text;
@@ -184,15 +220,20 @@ bool IsComment(QStringView line) {
     return line.startsWith(QLatin1Char('#'));
 }
 
-std::optional<QString> EntryOfLine(QStringView line, const QString& folder, bool extended) {
+EscapedNames EscapedNamesAfterFirstLine(QStringView firstLine) {
+    return firstLine.startsWith(QLatin1String("#EXTM3U"), Qt::CaseInsensitive) ? EscapedNames::Undecided
+                                                                               : EscapedNames::Kept;
+}
+
+std::optional<QString> EntryOfLine(QStringView line, const QString& folder, EscapedNames& escaped) {
     std::optional<QString> entry = AbsoluteEntryOfLine(line);
     if (entry || line.isEmpty())
         return entry;
 #ifndef Q_OS_WIN
-    if (extended && isEscapedUrlReference(line))
-        return folder + RelativeNameOfLine(line.toString(), extended);
+    if (escaped != EscapedNames::Kept && isEscapedUrlReference(line))
+        return folder + RelativeNameOfLine(line.toString(), folder, escaped);
 #else
-    Q_UNUSED(extended);
+    Q_UNUSED(escaped);
 #endif
     // The folder and the line as they are, in one piece of memory made at its final size.
     QString joined(folder.size() + line.size(), Qt::Uninitialized);
@@ -214,20 +255,22 @@ std::optional<QString> AbsoluteEntryOfLine(QStringView line) {
     return std::nullopt;
 }
 
-bool IsExtendedHeader(QStringView line) {
-    return line.startsWith(QLatin1String("#EXTM3U"), Qt::CaseInsensitive);
-}
-
-QString RelativeNameOfLine(const QString& line, bool extended) {
+QString RelativeNameOfLine(const QString& line, const QString& folder, EscapedNames& escaped) {
 #ifndef Q_OS_WIN
-    if (extended && isEscapedUrlReference(line)) {
+    if (escaped != EscapedNames::Kept && isEscapedUrlReference(line)) {
         const QByteArray bytes = QByteArray::fromPercentEncoding(line.toLatin1());
         QString name;
-        if (isUtf8(bytes, name) && !bytes.contains('\r') && !bytes.contains('\n') && !bytes.contains('\0'))
-            return name;
+        if (isUtf8(bytes, name) && !bytes.contains('\r') && !bytes.contains('\n') && !bytes.contains('\0')) {
+            // VLC escapes every line alike: the first one decides for the whole playlist.
+            if (escaped == EscapedNames::Undecided)
+                escaped = platform::NameExists(folder + line) ? EscapedNames::Kept : EscapedNames::Decoded;
+            if (escaped == EscapedNames::Decoded)
+                return name;
+        }
     }
 #else
-    Q_UNUSED(extended);
+    Q_UNUSED(folder);
+    Q_UNUSED(escaped);
 #endif
     return line;
 }
@@ -241,12 +284,13 @@ QString PlaylistFolder(const QString& playlistPath) {
 }
 
 bool LineCanHold(const QString& name) {
-    // One pass (a drop asks for every dropped name): no CR, no LF, no surrogate but in a pair.
+    // One pass (a drop asks for every dropped name): no CR, no LF, no NUL, no surrogate but in a
+    // pair.
     const char16_t* c = reinterpret_cast<const char16_t*>(name.constData());
     const char16_t* const end = c + name.size();
 #ifdef LYSTREL_LINE_SSE2
-    // Eight characters at a time while none of them is a control character up to CR or a
-    // surrogate half: most names have neither.
+    // Eight characters at a time while none of them is a control character up to CR (NUL, LF and
+    // CR among them) or a surrogate half: most names have neither.
     const __m128i thirteen = _mm_set1_epi16(13);
     const __m128i surrogateMask = _mm_set1_epi16(short(0xF800));
     const __m128i surrogate = _mm_set1_epi16(short(0xD800));
@@ -260,8 +304,8 @@ bool LineCanHold(const QString& name) {
 #endif
     for (; c < end; ++c) {
         if (*c > u'\r' && *c < 0xD800)
-            continue; // most characters: neither a line end nor a surrogate
-        if (*c == u'\r' || *c == u'\n')
+            continue; // most characters: neither a line end, a NUL nor a surrogate
+        if (*c == u'\r' || *c == u'\n' || *c == u'\0')
             return false;
         if (QChar::isSurrogate(*c)) {
             if (!QChar::isHighSurrogate(*c) || c + 1 == end || !QChar::isLowSurrogate(c[1]))

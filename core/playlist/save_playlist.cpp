@@ -17,15 +17,17 @@
 namespace {
 
 // What the user is told of a failed open, write or commit: the reason the system gave.
-QString reasonFor(const platform::FileChannel& channel) {
-    using Fault = platform::FileChannel::OutputFault;
-    switch (channel.Fault()) {
+QString reasonFor(platform::AtomicFile::Fault fault) {
+    using Fault = platform::AtomicFile::Fault;
+    switch (fault) {
     case Fault::Denied:
         return texts::kWriteReasonDenied;
     case Fault::DiskFull:
         return texts::kWriteReasonDiskFull;
     case Fault::NoFolder:
         return texts::kWriteReasonNoFolder;
+    case Fault::NoNewFile:
+        return texts::kWriteReasonNoNewFile;
     case Fault::IsFolder:
         return texts::kWriteReasonIsFolder;
     case Fault::NotRegular:
@@ -37,14 +39,22 @@ QString reasonFor(const platform::FileChannel& channel) {
     return texts::kWriteReasonOther;
 }
 
+WriteFaultHook& faultHook() {
+    static WriteFaultHook hook;
+    return hook;
+}
+
 // The length of text encoded and written at once: a few large writes, and a buffer of this size
 // (and its bytes) instead of the whole list's.
 constexpr qsizetype kRunLength = 128 * 1024;
 
-bool fail(WriteFailure& failure, const QString& path, const QString& reason, const QString& detail) {
+bool fail(WriteFailure& failure, const QString& path, platform::AtomicFile::Fault fault,
+          const QString& error) {
     failure.path = path;
-    failure.reason = reason;
-    failure.detail = detail;
+    failure.reason = reasonFor(fault);
+    // The system's words, where they help: a folder that takes no new file answers "no such file
+    // or directory", which would contradict the reason.
+    failure.detail = fault == platform::AtomicFile::Fault::NoNewFile ? QString() : error;
     return false;
 }
 
@@ -54,17 +64,29 @@ bool WritePlaylistFile(platform::FileChannel& channel, const PlaylistModel& list
                        WriteFailure& failure, platform::FileChannel::Links links) {
     channel.Close(); // closing a closed channel does nothing
 
-    if (!channel.OpenForOutput(path, links))
-        return fail(failure, path, reasonFor(channel), channel.ErrorString());
+    platform::AtomicFile* const out = channel.OpenForOutput(path, links);
+    if (!out)
+        return fail(failure, path, channel.Fault(), channel.ErrorString());
+    // A fault a test injects in place of the system's, asked before each write and at the end.
+    const auto injected = [&] {
+        const QString fault = faultHook() ? faultHook()(path) : QString();
+        if (fault.isEmpty())
+            return false;
+        fail(failure, path, platform::AtomicFile::Fault::Other, fault);
+        channel.Abandon(); // the old file stays as it was
+        return true;
+    };
 
     // The lines go out in runs: the entries of a run joined by CR LF and encoded at once. The
     // format encodes each character on its own and a line end as CR LF, so a run's bytes are
     // its lines' bytes one after another, made with one conversion and one write instead of an
     // allocation, a conversion and a copy for every line.
     const auto write = [&](const QString& text) {
-        if (channel.Write(m3u::EncodeLine(text)))
+        if (injected())
+            return false;
+        if (out->Write(m3u::EncodeLine(text)))
             return true;
-        fail(failure, path, reasonFor(channel), channel.ErrorString());
+        fail(failure, path, out->fault(), out->errorString());
         channel.Abandon(); // the old file stays as it was
         return false;
     };
@@ -97,9 +119,15 @@ bool WritePlaylistFile(platform::FileChannel& channel, const PlaylistModel& list
             return false;
         first = end;
     }
+    if (injected())
+        return false;
     if (!channel.Close())
-        return fail(failure, path, reasonFor(channel), channel.ErrorString());
+        return fail(failure, path, channel.Fault(), channel.ErrorString());
     return true;
+}
+
+void SetWriteFaultHook(WriteFaultHook hook) {
+    faultHook() = std::move(hook);
 }
 
 QString DescribeWriteFailure(const WriteFailure& failure) {

@@ -5,6 +5,7 @@
 #include "platform/file_channel.h"
 
 #include <QString>
+#include <functional>
 
 class PlaylistModel;
 class MainHost;
@@ -31,6 +32,11 @@ struct WriteFailure {
 bool WritePlaylistFile(platform::FileChannel& channel, const PlaylistModel& list, const QString& path,
                        WriteFailure& failure,
                        platform::FileChannel::Links links = platform::FileChannel::Links::Follow);
+
+// Tests make a playlist's writes fail as a full disk would: the hook is asked before each write
+// and before the commit; a non-empty answer is the failure's reason.
+using WriteFaultHook = std::function<QString(const QString& path)>;
+void SetWriteFaultHook(WriteFaultHook hook);
 
 // The reason with the system's words, for a message box.
 QString DescribeWriteFailure(const WriteFailure& failure);

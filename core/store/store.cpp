@@ -4,11 +4,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
-#include <limits>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace settings {
 
@@ -18,44 +14,12 @@ platform::SettingsBackend& backend() {
     return platform::SettingsBackend::instance();
 }
 
-// A key's name and its reader's default as the backend takes them, made once per key: a drop
-// reads the extension list once per dropped path. The keys are the table's constants, so an
-// entry is found by the addresses of their texts (and checked against the texts themselves).
-struct KeyTexts {
-    const char* name = nullptr;
-    const void* fallbackId = nullptr;
-    qint64 fallbackBits = 0;
-    QString nameText;
-    QString fallbackText;
-};
-
-template <class MakeFallback>
-const KeyTexts& textsOf(const char* name, const void* fallbackId, qint64 fallbackBits,
-                        MakeFallback makeFallback) {
-    static std::vector<std::unique_ptr<KeyTexts>> known; // one per key of the table
-    for (const auto& texts : known)
-        if (texts->name == name && texts->fallbackId == fallbackId && texts->fallbackBits == fallbackBits &&
-            texts->nameText == QLatin1StringView(name))
-            return *texts;
-    auto texts = std::make_unique<KeyTexts>();
-    texts->name = name;
-    texts->fallbackId = fallbackId;
-    texts->fallbackBits = fallbackBits;
-    texts->nameText = QString::fromLatin1(name);
-    texts->fallbackText = makeFallback();
-    known.push_back(std::move(texts));
-    return *known.back();
-}
-
-const QString& keyName(const char* name) {
-    return textsOf(name, nullptr, 0, [] { return QString(); }).nameText;
-}
-
-// Reads a key's text, its default's text made once.
-template <class Key, class MakeFallback>
-QString readText(const Key& k, qint64 fallbackBits, MakeFallback makeFallback) {
-    const KeyTexts& texts = textsOf(k.name, &k, fallbackBits, makeFallback);
-    return backend().read(texts.nameText, texts.fallbackText);
+// A key's name or a default text as the backend takes it: the table's own characters, not a
+// copy. A drop reads the extension list once per dropped path, which the backend answers from the
+// file's texts in memory while its watcher reports no change; a copy of the name and of the
+// default at every read made that read several times as long (benchmark, store_read).
+QString textOf(QStringView text) {
+    return QString::fromRawData(text.data(), text.size());
 }
 
 // Banker's rounding, as the original platform's integer conversion rounds.
@@ -134,44 +98,22 @@ QString IntegerText(int value) {
 }
 
 qint32 Read(const ColourKey& k) {
-    return ColourFromText(readText(k, k.fallback, [&] { return ColourText(k.fallback); }), k.fallback);
+    return ColourFromText(backend().read(textOf(k.name), ColourText(k.fallback)), k.fallback);
 }
 float Read(const SizeKey& k) {
-    qint32 bits = 0;
-    std::memcpy(&bits, &k.fallback, sizeof bits);
-    return SizeFromText(readText(k, bits, [&] { return SizeText(k.fallback); }), k.fallback);
+    return SizeFromText(backend().read(textOf(k.name), SizeText(k.fallback)), k.fallback);
 }
 bool Read(const TruthKey& k) {
-    return TruthFromText(readText(k, k.fallback, [&] { return TruthText(k.fallback); }), k.fallback);
+    return TruthFromText(backend().read(textOf(k.name), TruthText(k.fallback)), k.fallback);
 }
 QString Read(const TextKey& k) {
-    // A drop reads the extension list once per dropped path. While the backend says that no
-    // read can have changed since the last one, the last read of this very key answers. The
-    // keys are the table's constants, so a key is known by its address and its texts'.
-    struct LastRead {
-        const TextKey* key = nullptr;
-        const char* name = nullptr;
-        const char16_t* fallback = nullptr;
-        quint64 stamp = 0;
-        QString text;
-    };
-    static LastRead last;
-    if (last.stamp != 0 && last.stamp == backend().steadyStamp() && last.key == &k && last.name == k.name &&
-        last.fallback == k.fallback)
-        return last.text;
-    // The default's text is checked against the key's own: an entry is never another key's.
-    const KeyTexts& texts = textsOf(k.name, &k, 0, [&] { return QString::fromUtf16(k.fallback); });
-    if (texts.fallbackText != QStringView(k.fallback))
-        return backend().read(texts.nameText, QString::fromUtf16(k.fallback));
-    QString text = backend().read(texts.nameText, texts.fallbackText);
-    last = LastRead{&k, k.name, k.fallback, backend().steadyStamp(), text};
-    return text;
+    return backend().read(textOf(k.name), textOf(k.fallback));
 }
 
 int Read(const IntegerKey& k) {
     double number = 0.0;
     int value = 0;
-    if (NumberFromText(readText(k, k.fallback, [&] { return IntegerText(k.fallback); }), number) &&
+    if (NumberFromText(backend().read(textOf(k.name), IntegerText(k.fallback)), number) &&
         roundToInt16(number, value))
         return value;
     return k.fallback;
@@ -179,25 +121,25 @@ int Read(const IntegerKey& k) {
 
 double ReadAsDouble(const IntegerKey& k) {
     double number = 0.0;
-    if (NumberFromText(readText(k, k.fallback, [&] { return IntegerText(k.fallback); }), number))
+    if (NumberFromText(backend().read(textOf(k.name), IntegerText(k.fallback)), number))
         return number;
     return double(k.fallback);
 }
 
 void Write(const ColourKey& k, qint32 value) {
-    backend().write(keyName(k.name), ColourText(value));
+    backend().write(textOf(k.name), ColourText(value));
 }
 void Write(const SizeKey& k, float value) {
-    backend().write(keyName(k.name), SizeText(value));
+    backend().write(textOf(k.name), SizeText(value));
 }
 void Write(const TruthKey& k, bool value) {
-    backend().write(keyName(k.name), TruthText(value));
+    backend().write(textOf(k.name), TruthText(value));
 }
 void Write(const TextKey& k, const QString& value) {
-    backend().write(keyName(k.name), value);
+    backend().write(textOf(k.name), value);
 }
 void Write(const IntegerKey& k, int value) {
-    backend().write(keyName(k.name), IntegerText(value));
+    backend().write(textOf(k.name), IntegerText(value));
 }
 
 } // namespace settings

@@ -6,6 +6,7 @@
 #include "resources/texts.h"
 
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 namespace settings {
@@ -23,47 +24,47 @@ bool NumberFromText(const QString& text, double& out);
 
 // The keys, each with the default its reader passes.
 struct ColourKey {
-    const char* name;
+    QStringView name;
     qint32 fallback;
 };
 struct SizeKey {
-    const char* name;
+    QStringView name;
     float fallback;
 };
 struct TruthKey {
-    const char* name;
+    QStringView name;
     bool fallback;
 };
 struct TextKey {
-    const char* name;
-    const char16_t* fallback;
+    QStringView name;
+    QStringView fallback;
 };
 struct IntegerKey {
-    const char* name;
+    QStringView name;
     int fallback;
 };
 
 namespace key {
-inline constexpr ColourKey ListBGColor{"ListBGColor", qint32(0x80000009u)};
-inline constexpr TextKey ListFont{"ListFont", texts::kPGothicFont};
-inline constexpr SizeKey ListFontSize{"ListFontSize", 11.0f};
-inline constexpr ColourKey ListFontColor{"ListFontColor", qint32(0x80000007u)};
-inline constexpr TruthKey ListFontBold{"ListFontBold", false};
-inline constexpr TruthKey ListFontItalic{"ListFontItalic", false};
-inline constexpr SizeKey PicFontSize{"PicFontSize", 16.0f};
-inline constexpr ColourKey PicFontColor{"PicFontColor", qint32(0x80000007u)};
-inline constexpr ColourKey PicBGColor{"PicBGColor", qint32(0x80000009u)};
-inline constexpr TextKey PicFont{"PicFont", texts::kPGothicFont};
-inline constexpr TruthKey PicFontBold{"PicFontBold", false};
-inline constexpr TruthKey PicFontItalic{"PicFontItalic", false};
-inline constexpr IntegerKey DelDir{"DelDir", 0};
-inline constexpr TruthKey FullPath{"FullPath", true};
-inline constexpr TruthKey OptionCheck2{"OptionCheck2", false};
+inline constexpr ColourKey ListBGColor{u"ListBGColor", qint32(0x80000009u)};
+inline constexpr TextKey ListFont{u"ListFont", texts::kPGothicFont};
+inline constexpr SizeKey ListFontSize{u"ListFontSize", 11.0f};
+inline constexpr ColourKey ListFontColor{u"ListFontColor", qint32(0x80000007u)};
+inline constexpr TruthKey ListFontBold{u"ListFontBold", false};
+inline constexpr TruthKey ListFontItalic{u"ListFontItalic", false};
+inline constexpr SizeKey PicFontSize{u"PicFontSize", 16.0f};
+inline constexpr ColourKey PicFontColor{u"PicFontColor", qint32(0x80000007u)};
+inline constexpr ColourKey PicBGColor{u"PicBGColor", qint32(0x80000009u)};
+inline constexpr TextKey PicFont{u"PicFont", texts::kPGothicFont};
+inline constexpr TruthKey PicFontBold{u"PicFontBold", false};
+inline constexpr TruthKey PicFontItalic{u"PicFontItalic", false};
+inline constexpr IntegerKey DelDir{u"DelDir", 0};
+inline constexpr TruthKey FullPath{u"FullPath", true};
+inline constexpr TruthKey OptionCheck2{u"OptionCheck2", false};
 // The two readers of ExText pass different defaults: drops with the final space, the settings
 // window without it (its OK adds the space before storing).
-inline constexpr TextKey ExTextForDrop{"ExText", u"mp3 wav wma mid midi avi mpg mpeg "};
-inline constexpr TextKey ExTextForSettings{"ExText", u"mp3 wav wma mid midi avi mpg mpeg"};
-inline constexpr IntegerKey ShowFront{"ShowFront", 0};
+inline constexpr TextKey ExTextForDrop{u"ExText", u"mp3 wav wma mid midi avi mpg mpeg "};
+inline constexpr TextKey ExTextForSettings{u"ExText", u"mp3 wav wma mid midi avi mpg mpeg"};
+inline constexpr IntegerKey ShowFront{u"ShowFront", 0};
 } // namespace key
 
 qint32 Read(const ColourKey& k);

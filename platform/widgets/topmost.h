@@ -1,4 +1,4 @@
-// Keeping a window above the others, switched on its native window.
+// Keeping a window above the others.
 #pragma once
 
 class QWidget;
@@ -6,11 +6,10 @@ class QWidget;
 namespace platform {
 
 // Makes the window topmost or not, in place, without re-creating it. The window manager is told
-// at every call, also when the native window already holds the state: it may have dropped it.
-// A topmost window asks for the state again each time it is mapped after being shown, since a
-// window manager may clear it while the window is withdrawn and mapped again.
+// at every call, also when the window already holds the state: it may have dropped it. On X11 the
+// state is asked for again at every later show of the window (window_manager_keeper.h).
 void SetTopmost(QWidget* window, bool topmost);
-// The topmost state as the native window holds it.
+// The topmost state as the program last set it.
 bool IsTopmost(const QWidget* window);
 
 } // namespace platform

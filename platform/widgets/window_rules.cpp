@@ -2,6 +2,7 @@
 
 #include "platform/desktop.h"
 #include "platform/program_facts.h"
+#include "platform/widgets/window_manager_keeper.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -127,6 +128,10 @@ void KeepInFrontOf(QWidget* secondary, QWidget* mainWindow) {
 
 void PinInPlace(QWidget* window) {
     new PinRule(window);
+}
+
+void KeepOutOfTaskbar(QWidget* window) {
+    KeepWindowManagerState(window, WindowManagerState::SkipTaskbar, true);
 }
 
 void BringToFront(QWidget* window) {

@@ -25,4 +25,10 @@ void BringToFront(QWidget* window);
 // A window the user cannot move: a move away from where the program placed it is undone.
 void PinInPlace(QWidget* window);
 
+// A secondary window with no taskbar entry of its own, its type, look and stacking unchanged: on
+// X11 it carries _NET_WM_STATE_SKIP_TASKBAR from every show on (an owned dialog is left out by
+// some taskbars only, and Qt sets the state for no window type). Elsewhere an owned window has
+// no entry already.
+void KeepOutOfTaskbar(QWidget* window);
+
 } // namespace platform

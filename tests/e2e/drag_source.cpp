@@ -5,6 +5,9 @@
 //   lystrel_e2e_drag_source X Y FILE...
 //   lystrel_e2e_drag_source X Y @LIST     (the files named in LIST, one a line: more than a
 //                                          command line holds)
+//   lystrel_e2e_drag_source X Y --uri-list FILE
+//                                         (FILE's bytes are the text/uri-list, exactly as they
+//                                          are: lines no file manager of ours would make)
 //
 // The window is placed with its frame at X, Y. It prints, one line each, flushed at once:
 //   ready                 the window is shown and waits for a button press
@@ -26,6 +29,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QUrl>
+#include <QVariant>
 #include <QWidget>
 
 #include <cstdio>
@@ -53,9 +57,27 @@ void say(const char* what, const char* detail = nullptr) {
     std::fflush(stdout);
 }
 
+// A uri-list handed out as the bytes it was given. QMimeData::setData() would parse a uri-list
+// into URLs and encode them again, so that raw bytes that are no UTF-8 would leave as U+FFFD.
+class RawUriList : public QMimeData {
+  public:
+    explicit RawUriList(QByteArray bytes) : bytes_(std::move(bytes)) {}
+    QStringList formats() const override { return {QStringLiteral("text/uri-list")}; }
+    bool hasFormat(const QString& format) const override { return format == QLatin1String("text/uri-list"); }
+
+  protected:
+    QVariant retrieveData(const QString& format, QMetaType) const override {
+        return format == QLatin1String("text/uri-list") ? QVariant(bytes_) : QVariant();
+    }
+
+  private:
+    QByteArray bytes_;
+};
+
 class DragSource : public QWidget {
   public:
-    explicit DragSource(QList<QUrl> urls) : urls_(std::move(urls)) {
+    // The files as URLs, or the uri-list's bytes as they are when `uriList` is not empty.
+    DragSource(QList<QUrl> urls, QByteArray uriList) : urls_(std::move(urls)), uriList_(std::move(uriList)) {
         setWindowTitle(QStringLiteral("lystrel-e2e-drag-source"));
         setFixedSize(160, 90);
     }
@@ -64,15 +86,21 @@ class DragSource : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), QColor(255, 236, 170));
-        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("%1 file(s)").arg(urls_.size()));
+        const qsizetype count = uriList_.isEmpty() ? urls_.size() : uriList_.count('\n');
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("%1 file(s)").arg(count));
     }
 
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton || started_)
             return;
         started_ = true;
-        auto* mime = new QMimeData;
-        mime->setUrls(urls_);
+        QMimeData* mime = nullptr;
+        if (uriList_.isEmpty()) {
+            mime = new QMimeData;
+            mime->setUrls(urls_);
+        } else {
+            mime = new RawUriList(uriList_);
+        }
         auto* drag = new QDrag(this);
         drag->setMimeData(mime);
         QObject::connect(drag, &QDrag::actionChanged, this,
@@ -94,6 +122,7 @@ class DragSource : public QWidget {
 
   private:
     QList<QUrl> urls_;
+    QByteArray uriList_;
     bool started_ = false;
 };
 
@@ -107,7 +136,16 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     QStringList files = args.mid(3);
-    if (files.size() == 1 && files.first().startsWith(QLatin1Char('@'))) {
+    QByteArray uriList;
+    if (files.size() == 2 && files.first() == QLatin1String("--uri-list")) {
+        QFile list(files.last());
+        if (!list.open(QIODevice::ReadOnly)) {
+            std::fputs("cannot read the uri-list\n", stderr);
+            return 2;
+        }
+        uriList = list.readAll();
+        files.clear();
+    } else if (files.size() == 1 && files.first().startsWith(QLatin1Char('@'))) {
         QFile list(files.first().mid(1));
         if (!list.open(QIODevice::ReadOnly)) {
             std::fputs("cannot read the list of files\n", stderr);
@@ -118,7 +156,7 @@ int main(int argc, char* argv[]) {
     QList<QUrl> urls;
     for (const QString& file : files)
         urls.append(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
-    DragSource source(urls);
+    DragSource source(urls, uriList);
     source.move(args[1].toInt(), args[2].toInt());
     source.show();
     QTimer::singleShot(0, &source, [] { say("ready"); });

@@ -315,6 +315,11 @@ class Session:
         out = self.tool(["xprop", "-id", str(wid), "_NET_WM_STATE"], check=False)
         return set(re.findall(r"_NET_WM_STATE_[A-Z_]+", out))
 
+    def window_types(self, wid):
+        """The window's _NET_WM_WINDOW_TYPE atoms, in its order."""
+        out = self.tool(["xprop", "-id", str(wid), "_NET_WM_WINDOW_TYPE"], check=False)
+        return re.findall(r"_NET_WM_WINDOW_TYPE_[A-Z_]+", out)
+
     def change_wm_state(self, wid, add, state):
         """Asks the window manager to add or remove one _NET_WM_STATE_* of a window, as a pager
         or another program may (a _NET_WM_STATE client message to the root window)."""

@@ -11,9 +11,13 @@ or 77 (skipped, with the reason after SKIP). Screenshots of every window go to D
 import argparse
 import os
 import re
+import secrets
+import signal
 import stat
+import subprocess
 import sys
 import time
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_harness as h  # noqa: E402
@@ -44,9 +48,12 @@ SAVED = {"OKButton": (180, 480, 885, 375), "NoButton": (1320, 480, 855, 375),
          "CancelButton": (2400, 480, 1005, 375)}
 # The progress window: offset from the main window.
 FORM3_OFFSET_TWIPS = (1200, 3200)
+# The About window: offset from the main window.
+ABOUT_OFFSET_TWIPS = (1000, 1400)
 # The settings window: offset from the main window, and the controls the cases use.
 FORM2_OFFSET_TWIPS = (-250, 500)
 FORM2 = {"ShowFront": (2760 + 120, 120 + 2280, 1815, 255), "Command1": (2760, 3120, 1095, 375),
+         "Command2": (4080, 3120, 1095, 375),
          # the strip's font and background buttons, in Frame5 in Frame4
          "Command3": (2760 + 120 + 120, 120 + 360 + 360, 1095, 375),
          "Command4": (2760 + 120 + 1320, 120 + 360 + 360, 855, 375)}
@@ -90,9 +97,9 @@ def centre(place):
 class Lystrel:
     """One running lystrel process and its main window."""
 
-    def __init__(self, session):
+    def __init__(self, session, env=None):
         self.session = session
-        self.process = session.spawn("lystrel", [OPTIONS.lystrel])
+        self.process = session.spawn("lystrel", [OPTIONS.lystrel], env=env)
         self.main = session.wait_window("Lystrel", pid=self.process.pid, timeout=15)
         # The menu bar is the part of the window above the client area.
         height = session.info(self.main)["height"]
@@ -156,6 +163,27 @@ class Lystrel:
 def expect_program_icon(session, wid, what):
     """Every window shows the program's one 32 x 32 icon."""
     expect_equal(session.icon_sizes(wid), [(32, 32)], "the icon sizes of %s" % what)
+
+
+ABOVE = "_NET_WM_STATE_ABOVE"
+SKIP_TASKBAR = "_NET_WM_STATE_SKIP_TASKBAR"
+
+
+def click_main_caption(session, app):
+    """A click on the main window's caption, which no secondary window covers; the window manager
+    makes the main window the active one."""
+    session.click(app.main, px(MAIN_CLIENT_TWIPS[0]) // 3, -8)
+
+
+def expect_secondary_window(session, wid, what, window_type):
+    """A secondary window keeps its window type (the first of the types Qt gives) and has no
+    taskbar entry: it carries _NET_WM_STATE_SKIP_TASKBAR once it is on the screen (asked for again
+    right after each map)."""
+    expect_equal(session.window_types(wid)[:1], [window_type], "the window type of %s" % what)
+    try:
+        session.poll(lambda: SKIP_TASKBAR in session.wm_state(wid), 2, "%s on %s" % (SKIP_TASKBAR, what))
+    except Failure:
+        raise Failure("%s has no %s (its state: %s)" % (what, SKIP_TASKBAR, sorted(session.wm_state(wid))))
 
 
 # --- fixtures ------------------------------------------------------------------------------
@@ -266,12 +294,17 @@ class StructureWatch:
         h.stop(self.process)
 
 
-def drag(session, target_wid, target_xy, paths, release=None):
+def drag(session, target_wid, target_xy, paths, release=None, uri_list=None):
     """Drags paths from our drag-source program onto target_xy of target_wid; gives the action
-    the drop ended with. `release`, when given, releases the mouse button instead of xdotool."""
+    the drop ended with. `release`, when given, releases the mouse button instead of xdotool.
+    `uri_list`, when given, is the text/uri-list's bytes exactly as they are (paths unused)."""
     out_path = os.path.join(session.logs, "drag-source-%d.out" % len(session.children))
     files = paths
-    if len(paths) > 100:  # more than a command line holds: named in a file
+    if uri_list is not None:
+        list_path = os.path.join(session.logs, "drag-source-%d.uris" % len(session.children))
+        write(list_path, uri_list)
+        files = ["--uri-list", list_path]
+    elif len(paths) > 100:  # more than a command line holds: named in a file
         list_path = os.path.join(session.logs, "drag-source-%d.list" % len(session.children))
         write(list_path, "".join(p + "\n" for p in paths).encode())
         files = ["@" + list_path]
@@ -320,13 +353,15 @@ def drag(session, target_wid, target_xy, paths, release=None):
     return [l.split()[1] for l in lines() if l.startswith("result ")][0]
 
 
-def drop_on_list(session, app, paths, at=None):
-    """Drops paths on List1 (at its centre, or at the given point of the main window) and waits
-    until the drop has been processed: the main window went away during the drop and came
-    back, with the modified marker in its caption."""
+def drop_on_list(session, app, paths, at=None, uri_list=None):
+    """Drops paths (or a text/uri-list of these bytes) on List1 (at its centre, or at the given
+    point of the main window) and waits until the drop has been processed: the main window went
+    away during the drop and came back, with the modified marker in its caption, its frame where
+    it stood before."""
+    frame_before = session.frame_origin(app.main)
     watch = StructureWatch(session, app.main)
     x, y = at if at else app.point(MAIN["List1"])
-    action = drag(session, app.main, (x, y), paths)
+    action = drag(session, app.main, (x, y), paths, uri_list=uri_list)
     expect_equal(action, "copy", "the action the list took the drop with (never a move)")
     try:
         session.poll(watch.went_away_and_came_back, 15, "the main window to go away and come back")
@@ -336,6 +371,8 @@ def drop_on_list(session, app, paths, at=None):
     finally:
         watch.stop()
     app.main_window("Lystrel *", timeout=15)
+    expect_equal(session.frame_origin(app.main), frame_before,
+                 "the main window's frame after the drop hid it and showed it again")
 
 
 def send(session, app, send_file):
@@ -474,6 +511,7 @@ def case_drop_send(session):
     expect_equal(session.frame_origin(progress), offset(main_at, FORM3_OFFSET_TWIPS),
                  "the place of the progress window")
     expect_program_icon(session, progress, "the progress window")
+    expect_secondary_window(session, progress, "the progress window", "_NET_WM_WINDOW_TYPE_UTILITY")
     expect_program_icon(session, message, "the failure message")
     if session.is_viewable(app.main):
         raise Failure("the main window is on the screen while the failed drop shows its message")
@@ -571,6 +609,7 @@ def case_close(session):
     if app.process.poll() is not None:
         raise Failure("the program ended instead of asking")
     expect_equal(session.frame_origin(question), offset(main_at, SAVED_OFFSET_TWIPS), "the frame of 保存確認")
+    expect_secondary_window(session, question, "保存確認", "_NET_WM_WINDOW_TYPE_UTILITY")
     expect_equal(session.title(app.main), "Lystrel *", "the main window's caption while asking")
     expect_program_icon(session, question, "保存確認")
     session.screenshot("save-confirmation")
@@ -580,8 +619,11 @@ def case_close(session):
     if app.process.poll() is not None:
         raise Failure("the program ended after キャンセル")
     expect_equal(session.title(app.main), "Lystrel *", "the main window's caption after キャンセル")
+    expect_equal(session.frame_origin(app.main), main_at, "the main window's frame after キャンセル")
     app.click("closebtm")
     question = session.wait_window("保存確認", pid=app.pid)
+    expect_equal(session.frame_origin(question), offset(main_at, SAVED_OFFSET_TWIPS), "the frame of 保存確認 again")
+    expect_secondary_window(session, question, "保存確認 asked again", "_NET_WM_WINDOW_TYPE_UTILITY")
     session.click(question, *centre(SAVED["NoButton"]))
     app.wait_end(10, "lystrel after いいえ")
 
@@ -594,17 +636,30 @@ def case_close(session):
 
 
 def case_settings(session):
-    """設定, 常に手前に表示 checked, OK: the window manager keeps the main window above."""
+    """設定 has no taskbar entry and keeps itself in front; 常に手前に表示 checked, OK: the window
+    manager keeps the main window above, and the main window stays where it stands through OK
+    and the first drop after it (the first hide and show with the new state). 設定 opened again
+    is out of the taskbar again and above now too."""
     app = Lystrel(session)
     main_at = app.wait_placed()
-    if "_NET_WM_STATE_ABOVE" in session.wm_state(app.main):
+    if ABOVE in session.wm_state(app.main):
         raise Failure("the main window is above others before 常に手前に表示 was chosen")
+    if SKIP_TASKBAR in session.wm_state(app.main):
+        raise Failure("the main window is left out of the taskbar")
 
     session.click(app.main, *MENU_SETTINGS)
     form2 = session.wait_window("設定", pid=app.pid)
-    expect_equal(session.frame_origin(form2), offset(main_at, FORM2_OFFSET_TWIPS), "the frame of 設定")
+    form2_at = offset(main_at, FORM2_OFFSET_TWIPS)
+    expect_equal(session.frame_origin(form2), form2_at, "the frame of 設定")
+    expect_secondary_window(session, form2, "設定", "_NET_WM_WINDOW_TYPE_DIALOG")
+    session.poll(lambda: session.active_window() == form2, 5, "設定 to be the active window")
     expect_program_icon(session, form2, "設定")
     session.screenshot("settings")
+    # A click on the main window (its caption: 設定 covers the middle of it) brings 設定 back in
+    # front, where it stood.
+    click_main_caption(session, app)
+    session.poll(lambda: session.active_window() == form2, 5, "設定 to be active again after a click on Main")
+    expect_equal(session.frame_origin(form2), form2_at, "the frame of 設定 after it came back in front")
     # The strip's pickers, each left with Esc: they open over the settings window.
     for button, name in (("Command3", "font-picker"), ("Command4", "colour-picker")):
         session.click(form2, *centre(FORM2[button]))
@@ -619,32 +674,63 @@ def case_settings(session):
     session.click(form2, px(left) + 8, px(top + height / 2))
     session.click(form2, *centre(FORM2["Command1"]))
     session.wait_no_window("設定", pid=app.pid)
-    session.poll(lambda: "_NET_WM_STATE_ABOVE" in session.wm_state(app.main), 5,
-                 "_NET_WM_STATE_ABOVE on the main window")
+    session.poll(lambda: ABOVE in session.wm_state(app.main), 5, "%s on the main window" % ABOVE)
+    expect_equal(session.frame_origin(app.main), main_at, "the main window's frame after 設定 → OK")
     session.screenshot("main-topmost")
+    song = write(os.path.join(session.root, "media", "song.mp3"), b"ID3")
+    drop_on_list(session, app, [song])
+    session.poll(lambda: ABOVE in session.wm_state(app.main), 1.0, "%s after the first drop" % ABOVE)
 
-    # The choice is stored and the next start is above from the beginning.
+    session.click(app.main, *MENU_SETTINGS)
+    form2 = session.wait_window("設定", pid=app.pid)
+    expect_equal(session.frame_origin(form2), form2_at, "the frame of 設定 opened again")
+    expect_secondary_window(session, form2, "設定 opened again", "_NET_WM_WINDOW_TYPE_DIALOG")
+    session.poll(lambda: ABOVE in session.wm_state(form2), 5, "%s on 設定 opened again" % ABOVE)
+    session.screenshot("settings-again")
+    session.click(form2, *centre(FORM2["Command2"]))
+    session.wait_no_window("設定", pid=app.pid)
+
+    # The choice is stored and the next start is above from the beginning. The drop changed the
+    # list, so 終了 asks first; 保存確認 is above and out of the taskbar too.
     app.click("closebtm")
-    app.wait_end(10, "lystrel after 終了")
+    question = session.wait_window("保存確認", pid=app.pid)
+    expect_secondary_window(session, question, "保存確認", "_NET_WM_WINDOW_TYPE_UTILITY")
+    session.poll(lambda: ABOVE in session.wm_state(question), 5, "%s on 保存確認" % ABOVE)
+    session.click(question, *centre(SAVED["NoButton"]))
+    app.wait_end(10, "lystrel after いいえ")
     expect_equal(parse_ini(session.settings_file()).get("ShowFront"), "1", "the stored ShowFront")
     again = Lystrel(session)
     again.wait_placed()
-    session.poll(lambda: "_NET_WM_STATE_ABOVE" in session.wm_state(again.main), 5,
-                 "_NET_WM_STATE_ABOVE on the main window of the next start")
+    session.poll(lambda: ABOVE in session.wm_state(again.main), 5, "%s on the main window of the next start" % ABOVE)
 
 
 def case_about(session):
-    """ヘルプ → バージョン情報 shows the About window."""
+    """ヘルプ → バージョン情報 shows the About window beside the main window, out of the taskbar,
+    kept in front; Esc closes it, and opened again it is out of the taskbar again."""
     app = Lystrel(session)
-    app.wait_placed()
-    session.click(app.main, *MENU_HELP)
-    session.poll(lambda: session.popups(app.pid), 5, "the ヘルプ menu to open")
-    session.screenshot("help-menu")
-    session.key("Down", "Return")
-    about = app.other_window(what="the About window")
-    log("About window titled %r" % session.title(about))
-    expect_program_icon(session, about, "the About window")
-    session.screenshot("about")
+    main_at = app.wait_placed()
+    about_at = offset(main_at, ABOUT_OFFSET_TWIPS)
+    for opening in ("first", "second"):
+        session.click(app.main, *MENU_HELP)
+        session.poll(lambda: session.popups(app.pid), 5, "the ヘルプ menu to open")
+        if opening == "first":
+            session.screenshot("help-menu")
+        session.key("Down", "Return")
+        about = app.other_window(what="the About window")
+        log("About window titled %r" % session.title(about))
+        expect_equal(session.frame_origin(about), about_at, "the frame of the About window (%s opening)" % opening)
+        expect_secondary_window(session, about, "the About window (%s opening)" % opening,
+                                "_NET_WM_WINDOW_TYPE_DIALOG")
+        if opening == "first":
+            expect_program_icon(session, about, "the About window")
+            session.screenshot("about")
+            # A click on the main window brings it back in front, where it stood.
+            click_main_caption(session, app)
+            session.poll(lambda: session.active_window() == about, 5, "the About window to be active again")
+            expect_equal(session.frame_origin(about), about_at, "the frame of the About window back in front")
+        session.activate(about)
+        session.key("Escape")
+        session.poll(lambda: about not in session.windows(pid=app.pid), 5, "the About window to close")
 
 
 def scratch_tmpfs(folder, size):
@@ -766,29 +852,94 @@ def case_save_full_disk(session):
         for _, process in session.children:  # nothing may hold the mount when it goes
             h.stop(process)
         unmount()
-ABOVE = "_NET_WM_STATE_ABOVE"
 
 
-def case_topmost_drops(session):
-    """常に手前に表示 stored: the main window stays above through 20 one-file drops in a row
-    (each hides it and shows it again), and 設定 → OK gives the state back when the window
-    manager has lost it."""
-    write(session.settings_file(), b"[Propaty]\nShowFront=1\n")
-    app = Lystrel(session)
-    app.wait_placed()
-    session.poll(lambda: ABOVE in session.wm_state(app.main), 5, "%s on the main window at start" % ABOVE)
-    song = write(os.path.join(session.root, "media", "song.mp3"), b"ID3")
+def save_through_dialog(session, app, typed):
+    """Clicks 保存 and types `typed` (in pieces, so that no xdotool call runs long) into the save
+    dialog, then Return."""
+    app.click("Save_playlist")
+    dialog = app.other_window(what="the save dialog")
+    session.activate(dialog)
+    session.key("ctrl+a")
+    for start in range(0, len(typed), 64):
+        session.type_text(typed[start:start + 64])
+    session.key("Return")
+    return dialog
+
+
+def case_save_long_name(session):
+    """保存 through the real dialog to a name of 255 bytes on a tmpfs holding what a killed save
+    left there (a file of the program's temporary name): the list lands under the long name, the
+    leftover is gone and a file of a near name is kept."""
+    folder = os.path.join(session.work, "long")
+    unmount = scratch_tmpfs(folder, "1m")
+    try:
+        leftover = write(os.path.join(folder, ".Lystrel-Ab3dE9"), b"/killed/save.mp3\r\n")
+        kept = write(os.path.join(folder, "Lystrel-Ab3dE9"), b"not a temporary file of ours")
+        app = Lystrel(session)
+        app.wait_placed()
+        dropped, expected = drop_fixture(session)
+        drop_on_list(session, app, dropped)
+
+        name = "a" * 251 + ".m3u"
+        save_through_dialog(session, app, "long/" + name)
+        saved = os.path.join(folder, name)
+        session.poll(lambda: os.path.exists(saved), 20, "the file with the 255-byte name")
+        app.wait_title("Lystrel")
+        expect_equal(read_bytes(saved), m3u(expected), "bytes of the saved file")
+        expect_equal(sorted(os.listdir(folder)), sorted([name, os.path.basename(kept)]),
+                     "the files beside the saved one")
+        expect_equal(os.path.exists(leftover), False, "the leftover of a killed save")
+
+        if app.process.poll() is not None:
+            raise Failure("the program ended after the save")
+    finally:
+        for _, process in session.children:  # nothing may hold the mount when it goes
+            h.stop(process)
+        unmount()
+
+
+def twenty_drops(session, app, song, above):
+    """20 one-file drops in a row, each of which hides the main window and shows it again: its
+    frame stays where it stood (drop_on_list checks it at every drop), and it is above other
+    windows after each drop exactly when `above`."""
+    # The program checks a freshly placed frame for its first two seconds and would put back a
+    # window moved then; a user's drops come later.
+    time.sleep(2.5)
+    first = app.main
     lost = []
     for drop in range(1, 21):
         drop_on_list(session, app, [song])
+        if not above:
+            if ABOVE in session.wm_state(app.main):
+                raise Failure("the main window is above others after drop %d without 常に手前に表示" % drop)
+            continue
         try:
-            # Re-asserted as soon as the window is mapped again: a moment after it reappears.
+            # Asked for again as soon as the window is mapped again: a moment after it reappears.
             session.poll(lambda: ABOVE in session.wm_state(app.main), 1.0, ABOVE)
         except Failure:
             lost.append(drop)
             log("drop %d: the main window lost %s (state %s)" % (drop, ABOVE, session.wm_state(app.main)))
     if lost:
         raise Failure("the main window lost %s after drops %s of 20" % (ABOVE, lost))
+    time.sleep(0.5)  # a late move would show now
+    expect_equal(session.frame_origin(app.main), MAIN_FRAME_AT, "the main window's frame after 20 drops")
+    log("20 drops with ShowFront %d: the frame at %s, %s" %
+        (above, MAIN_FRAME_AT, "the same X window" if app.main == first else "a new X window"))
+
+
+def case_topmost_drops(session):
+    """20 one-file drops in a row with 常に手前に表示 stored: the main window stays above and
+    stays where it was placed; 設定 → OK gives the state back when the window manager has lost
+    it, and unchecked it takes it away, each without moving the window, also at the next drop.
+    Then 20 drops after a start without it: the window stays where it was placed and is never
+    above."""
+    write(session.settings_file(), b"[Propaty]\nShowFront=1\n")
+    app = Lystrel(session)
+    app.wait_placed()
+    session.poll(lambda: ABOVE in session.wm_state(app.main), 5, "%s on the main window at start" % ABOVE)
+    song = write(os.path.join(session.root, "media", "song.mp3"), b"ID3")
+    twenty_drops(session, app, song, above=True)
 
     # Another program takes the state away; 設定 → OK with the box still checked brings it back,
     # although the program itself never switched it off.
@@ -799,12 +950,40 @@ def case_topmost_drops(session):
     session.click(form2, *centre(FORM2["Command1"]))
     session.wait_no_window("設定", pid=app.pid)
     session.poll(lambda: ABOVE in session.wm_state(app.main), 5, "%s on the main window after 設定 → OK" % ABOVE)
+    expect_equal(session.frame_origin(app.main), MAIN_FRAME_AT, "the main window's frame after 設定 → OK")
+    drop_on_list(session, app, [song])
+    session.poll(lambda: ABOVE in session.wm_state(app.main), 1.0, "%s after the drop that followed OK" % ABOVE)
+
+    # 常に手前に表示 unchecked, OK: the main window is above no more, in place, also after a drop.
+    session.click(app.main, *MENU_SETTINGS)
+    form2 = session.wait_window("設定", pid=app.pid)
+    left, top, width, height = FORM2["ShowFront"]
+    session.click(form2, px(left) + 8, px(top + height / 2))
+    session.click(form2, *centre(FORM2["Command1"]))
+    session.wait_no_window("設定", pid=app.pid)
+    session.poll(lambda: ABOVE not in session.wm_state(app.main), 5, "%s to go after unchecking it" % ABOVE)
+    expect_equal(session.frame_origin(app.main), MAIN_FRAME_AT, "the main window's frame after unchecking")
+    drop_on_list(session, app, [song])
+    if ABOVE in session.wm_state(app.main):
+        raise Failure("the main window is above others after a drop once 常に手前に表示 was unchecked")
+
+    # Without 常に手前に表示: いいえ ends the program, the next start reads ShowFront 0.
+    app.click("closebtm")
+    question = session.wait_window("保存確認", pid=app.pid)
+    session.click(question, *centre(SAVED["NoButton"]))
+    app.wait_end(10, "lystrel after いいえ")
+    write(session.settings_file(), b"[Propaty]\nShowFront=0\n")
+    app = Lystrel(session)
+    app.wait_placed()
+    if ABOVE in session.wm_state(app.main):
+        raise Failure("the main window is above others at start with ShowFront 0")
+    twenty_drops(session, app, song, above=False)
 
 
 def case_list_display(session):
     """The list shows a long entry whole with a horizontal scroll bar, a drop on its vertical
     scroll bar appends the file like a drop on its rows, and rows chosen with the keyboard are
-    the ones 削除 deletes."""
+    the ones 削除 and the Delete key in the list delete."""
     record = register_recording_player(session)
     app = Lystrel(session)
     app.wait_placed()
@@ -828,7 +1007,8 @@ def case_list_display(session):
 
     # Rows chosen with the keyboard, as a user does: a click on the list gives it the focus,
     # Home and Down make row 5 the only one selected, Shift+Down takes rows 6 to 8 with it, and
-    # 削除 deletes those four; then End and Shift+Up choose the last three rows.
+    # 削除 deletes those four; then End and Shift+Up choose the last three rows, and Delete
+    # deletes them.
     listed = entries + [extra]
     session.activate(app.main)
     app.click("List1")
@@ -837,7 +1017,7 @@ def case_list_display(session):
     app.click("List1")
     session.key("End", "shift+Up", "shift+Up")
     session.screenshot("last-rows-selected")
-    app.click("Del_One")
+    session.key("Delete")  # in the list: as 削除
     os.rename(record, record + ".first")
     send(session, app, send_file)
     session.poll(lambda: os.path.isdir(record), 15, "the player to be started again")
@@ -1038,8 +1218,13 @@ def case_drop_timing(session):
 
 def case_refused_names(session):
     """A real drop of a file whose name holds a line feed, between two ordinary ones: the two
-    are appended, the third is not, and after the drop one 情報 message names it; the list sent
-    to the player then holds exactly the two entries."""
+    are appended, the third is not, and after the drop one 情報 message names it. Then a drop
+    whose text/uri-list holds, between two ordinary names, a NUL percent-escaped in a playlist's
+    name (secret.txt%00.m3u: the system would cut it at the NUL and read secret.txt), a name of
+    raw bytes that are no UTF-8, and relative file URLs (file:m/rel.mp3) naming files in the
+    program's current folder: the two are appended, the NUL and raw names are named in one 情報
+    message, the relative ones are left out. The list sent to the player then holds exactly the
+    four entries, and no line of secret.txt."""
     record = register_recording_player(session)
     app = Lystrel(session)
     app.wait_placed()
@@ -1054,11 +1239,319 @@ def case_refused_names(session):
     session.activate(message)
     session.key("Return")
     session.wait_no_window("情報", pid=app.pid)
+
+    third = write(os.path.join(folder, "c.mp3"), b"")
+    fourth = write(os.path.join(folder, "d.mp3"), b"")
+    write(os.path.join(folder, "secret.txt"), b"/etc/never.mp3\n")  # what a cut name would read
+    write(os.fsencode(folder) + b"/\xff\xfe.mp3", b"")
+    write(os.path.join(session.work, "m", "rel.mp3"), b"")
+    write(os.path.join(session.work, "m", "rel.m3u"), b"/etc/never-relative.mp3\n")
+    url = b"file://" + urllib.parse.quote(os.fsencode(folder)).encode()
+    uri_list = (url + b"/c.mp3\r\n" + url + b"/secret.txt%00.m3u\r\n" + url + b"/\xff\xfe.mp3\r\n"
+                + b"file:m/rel.mp3\r\nfile:m/rel.m3u\r\n" + url + b"/d.mp3\r\n")
+    drop_on_list(session, app, [], uri_list=uri_list)
+    message = session.wait_window("情報", pid=app.pid, timeout=10)
+    session.screenshot("refused-names-message-nul-and-raw")
+    session.activate(message)
+    session.key("Return")
+    session.wait_no_window("情報", pid=app.pid)
+
     send_file = os.path.join(session.work, "Lystrel.m3u")
     send(session, app, send_file)
     session.poll(lambda: os.path.isdir(record), 15, "the player to be started")
-    expect_equal(read_bytes(send_file), m3u([first, last]), "bytes of Lystrel.m3u")
+    expect_equal(read_bytes(send_file), m3u([first, last, third, fourth]), "bytes of Lystrel.m3u")
 
+
+# --- start-up feedback, displays, the session's end -----------------------------------------
+
+
+def startup_messages(path):
+    """The startup-notification messages the listener has seen so far, each as its type and its
+    keys, read as a launcher reads them: a value may be quoted, a backslash takes the next
+    character as it is, an unquoted space ends it."""
+    messages = []
+    with open(path, "rb") as f:
+        lines = f.read().decode(errors="replace").splitlines()
+    for line in lines:
+        if not line.startswith("message "):
+            continue
+        text = line[len("message "):]
+        kind, _, rest = text.partition(":")
+        keys, i = {}, 0
+        while i < len(rest):
+            while i < len(rest) and rest[i] == " ":
+                i += 1
+            eq = rest.find("=", i)
+            if eq < 0:
+                break
+            name, i = rest[i:eq], eq + 1
+            value, quoted = [], False
+            while i < len(rest):
+                c = rest[i]
+                if c == "\\" and i + 1 < len(rest):
+                    value.append(rest[i + 1])
+                    i += 2
+                    continue
+                if c == '"':
+                    quoted = not quoted
+                elif c == " " and not quoted:
+                    break
+                else:
+                    value.append(c)
+                i += 1
+            keys[name] = "".join(value)
+        messages.append((kind, keys))
+    return messages
+
+
+def start_listener(session):
+    out = os.path.join(session.logs, "startup-listener.out")
+    session.spawn("startup-listener", [OPTIONS.startup_listener], stdout=open(out, "wb"))
+    session.poll(lambda: b"ready" in read_bytes(out), 5, "the startup-notification listener")
+    return out
+
+
+def wait_remove(session, listened, startup_id, what):
+    session.poll(lambda: ("remove", {"ID": startup_id}) in startup_messages(listened), 3,
+                 "the remove message of %s" % what)
+
+
+def case_startup_notify(session):
+    """A start from a launcher (DESKTOP_STARTUP_ID set, as gtk-launch sets it for a desktop
+    entry with StartupNotify=true) while one instance runs: the second start sends the
+    startup-notification "remove" message for its id to the display, so that the launcher's busy
+    feedback ends, and still reads and writes no setting and shows no window."""
+    listened = start_listener(session)
+    first_id = "e2e-launcher/lystrel/1-%d_TIME100" % os.getpid()
+    app = Lystrel(session, env=session.env(DESKTOP_STARTUP_ID=first_id))
+    app.wait_placed()
+    # Qt ends the first start's feedback itself, when it shows the window: the listener hears it.
+    wait_remove(session, listened, first_id, "the first start")
+    before = snapshot(session.config, session.data, session.work, session.home)
+    state_before = session.wm_state(app.main)
+
+    # A plain id, and one that needs quoting (spaces, quotes, a backslash) and takes several
+    # client messages.
+    for startup_id in ("e2e-launcher/lystrel/2-%d_TIME200" % os.getpid(),
+                       'e2e launcher "quoted" \\ lystrel/3_TIME300'):
+        started = time.monotonic()
+        second = session.spawn("lystrel-second", [OPTIONS.lystrel],
+                               env=session.env(DESKTOP_STARTUP_ID=startup_id))
+        status = session.wait_exit(second, 5, "the second start")
+        log("the second start with id %r ended with status %d after %.2f s"
+            % (startup_id, status, time.monotonic() - started))
+        expect_equal(status, 0, "exit status of the second start")
+        wait_remove(session, listened, startup_id, "the second start")
+        sent = [m for m in startup_messages(listened) if m[1].get("ID") == startup_id]
+        expect_equal(sent, [("remove", {"ID": startup_id})], "the messages for id %r" % startup_id)
+    expect_equal(session.windows("Lystrel"), [app.main], "the windows titled Lystrel")
+    expect_equal(snapshot(session.config, session.data, session.work, session.home), before,
+                 "files after the second starts")
+    if app.process.poll() is not None:
+        raise Failure("the first instance ended when a second one started")
+    expect_equal(session.wm_state(app.main), state_before, "the first window's state")
+
+
+def start_x_server(session, *args):
+    """Another X server of the session's (Xvfb, its number chosen by itself), with `args`;
+    gives the process and its display name."""
+    read_fd, write_fd = os.pipe()
+    process = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "640x480x24", "-nolisten", "tcp"] + list(args),
+        pass_fds=(write_fd,), stdout=session._logfile("xvfb-extra"), stderr=subprocess.STDOUT,
+        cwd=session.work, preexec_fn=h._die_with_parent)
+    session.children.append(("xvfb-extra", process))
+    os.close(write_fd)
+    number = b""
+    with os.fdopen(read_fd, "rb") as pipe:
+        while not number.endswith(b"\n"):
+            chunk = pipe.read(1)
+            if not chunk:
+                raise Failure("the extra Xvfb %s gave no display number" % " ".join(args))
+            number += chunk
+    return process, ":" + number.decode().strip()
+
+
+def xauthority(path, cookie):
+    """An X authority file that gives the cookie for every display (the wild family)."""
+    def field(data):
+        return len(data).to_bytes(2, "big") + data
+    entry = (0xFFFF).to_bytes(2, "big") + field(b"") + field(b"") + field(b"MIT-MAGIC-COOKIE-1") + field(cookie)
+    return write(path, entry)
+
+
+def start_without_display(session, display, what, expected, **env):
+    """A start that must end at once with one line naming the fault and status 1."""
+    process = subprocess.run([OPTIONS.lystrel], env=session.env(DISPLAY=display, **env), cwd=session.work,
+                             capture_output=True, timeout=30)
+    lines = process.stderr.decode(errors="replace").splitlines()
+    log("%s: status %d, %r" % (what, process.returncode, lines))
+    expect_equal(process.returncode, 1, "exit status of %s" % what)
+    expect_equal(len(lines), 1, "the lines on stderr of %s: %r" % (what, lines))
+    if expected not in lines[0] or "Lystrel needs a graphical desktop" not in lines[0]:
+        raise Failure("%s said %r, not %r" % (what, lines[0], expected))
+
+
+def case_displays(session):
+    """Displays that Qt cannot open, each said in one line with status 1 (Qt aborts there with
+    several lines): a screen the X server does not have, an X server that refuses the program
+    (started with -auth, the program run without the cookie, as under sudo or su); with the
+    cookie the same server shows the window. An X server that ends when its last client leaves
+    (-terminate) is still there for the program's window after the display check."""
+    start_without_display(session, session.display + ".5", "a start on screen 5", "has no screen 5")
+
+    cookie = secrets.token_bytes(16)
+    server_auth = xauthority(os.path.join(session.root, "server.xauth"), cookie)
+    guarded, display = start_x_server(session, "-auth", server_auth)
+    start_without_display(session, display, "a start without the cookie", "refused the connection",
+                          XAUTHORITY=os.path.join(session.root, "no-such.xauth"))
+    client_auth = xauthority(os.path.join(session.root, "client.xauth"), cookie)
+    with_cookie = session.spawn("lystrel-cookie", [OPTIONS.lystrel],
+                                env=session.env(DISPLAY=display, XAUTHORITY=client_auth))
+    def shown():
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lystrel$"], capture_output=True,
+                             env=session.env(DISPLAY=display, XAUTHORITY=client_auth), timeout=10)
+        return out.stdout.split()
+    session.poll(shown, 15, "the main window on the server that wants a cookie")
+    with_cookie.send_signal(signal.SIGTERM)
+    expect_equal(session.wait_exit(with_cookie, 10, "lystrel with the cookie"), 0, "exit status with the cookie")
+    guarded.terminate()
+
+    ending, display = start_x_server(session, "-terminate")
+    alone = session.spawn("lystrel-alone", [OPTIONS.lystrel], env=session.env(DISPLAY=display))
+    time.sleep(2)
+    if ending.poll() is not None or alone.poll() is not None:
+        raise Failure("on an X server that ends with its last client: the server %s, lystrel %s"
+                      % ("ended" if ending.poll() is not None else "runs",
+                         "ended with status %s" % alone.poll() if alone.poll() is not None else "runs"))
+    alone.send_signal(signal.SIGTERM)
+    expect_equal(session.wait_exit(alone, 10, "lystrel alone on its server"), 0, "exit status of lystrel alone")
+    session.wait_exit(ending, 10, "the X server that ends with its last client")
+
+
+def case_end_signals(session):
+    """SIGTERM and SIGHUP, as a logout or a closed terminal sends them: a strip font size chosen
+    in 設定 is stored with the rest of the appearance, as a close stores it, and the program
+    ends with status 0. The next start shows the stored size."""
+    for name, size in (("SIGTERM", "12"), ("SIGHUP", "14")):  # the strip takes 11 to 16
+        app = Lystrel(session)
+        app.wait_placed()
+        choose_strip_font_size(session, app, size)
+        os.kill(app.pid, getattr(signal, name))
+        status = session.wait_exit(app.process, 10, "lystrel after %s" % name)
+        expect_equal(status, 0, "exit status after %s" % name)
+        expect_stored_appearance(session, size, "after %s" % name)
+
+
+def choose_strip_font_size(session, app, size):
+    """設定 → the strip's フォント設定 → a size → OK → OK; the size is on the strip, not stored."""
+    session.click(app.main, *MENU_SETTINGS)
+    form2 = session.wait_window("設定", pid=app.pid)
+    session.click(form2, *centre(FORM2["Command3"]))
+    picker = app.other_window(what="the strip's font picker", known=(form2,))
+    session.activate(picker)
+    session.key("alt+s")
+    session.key("ctrl+a")
+    session.type_text(size)
+    session.key("Return")
+    session.poll(lambda: picker not in session.windows(pid=app.pid), 5, "the font picker to close")
+    session.click(form2, *centre(FORM2["Command1"]))
+    session.wait_no_window("設定", pid=app.pid)
+    if os.path.exists(session.settings_file()):
+        expect_equal(parse_ini(session.settings_file()).get("PicFontSize") == size, False,
+                     "the size %s stored by 設定 itself" % size)
+
+
+def expect_stored_appearance(session, size, when):
+    """The settings file holds the appearance as a close stores it, the strip's size `size`."""
+    values = parse_ini(session.settings_file())
+    for key, value in dict(DEFAULT_APPEARANCE, PicFontSize=size).items():
+        expect_equal(values.get(key), value, "the stored %s %s" % (key, when))
+    expect_equal("ListFontBold" in values, False, "a stored ListFontBold %s" % when)
+
+
+def case_session_end(session):
+    """A logout through an X session manager (XSMP, as Qt's X11 plugin speaks it;
+    session_manager.py): its request to save stores the appearance (a font chosen in 設定) as a
+    close does. With a changed list and interaction allowed the program asks for its turn, shows
+    保存確認 and cancels the logout; いいえ then ends it. With an unchanged list it answers at
+    once and ends at the session manager's Die, with status 0. Without interaction a changed
+    list is not asked about."""
+    said = os.path.join(session.logs, "session-manager.out")
+    manager = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                             "session_manager.py")],
+                               stdin=subprocess.PIPE, stdout=open(said, "wb"),
+                               stderr=session._logfile("session-manager.err"), cwd=session.work,
+                               env=session.env(), preexec_fn=h._die_with_parent)
+    session.children.append(("session-manager", manager))
+
+    def lines():
+        with open(said, "rb") as f:
+            return f.read().decode(errors="replace").splitlines()
+
+    first = session.poll(lambda: lines()[:1], 10, "the session manager to listen")[0]
+    if first.startswith("unavailable"):
+        raise h.Skipped("no session manager here: %s" % first)
+    network_ids = first.split(" ", 1)[1]
+
+    def tell(command):
+        manager.stdin.write(command.encode() + b"\n")
+        manager.stdin.flush()
+
+    def answer_to(command, last):
+        """What the program said to the command, up to and with the line `last`."""
+        seen = len(lines())
+        tell(command)
+        session.poll(lambda: last in lines()[seen:], 10, "%r from the program after %r" % (last, command))
+        return lines()[seen:]
+
+    def start():
+        seen = len(lines())
+        app = Lystrel(session, env=session.env(SESSION_MANAGER=network_ids))
+        session.poll(lambda: "register" in lines()[seen:], 10, "the program to register")
+        app.wait_placed()
+        return app
+
+    entry = write(os.path.join(session.root, "media", "song.mp3"), b"ID3")
+
+    # A changed list, interaction allowed: asked, the logout cancelled.
+    app = start()
+    choose_strip_font_size(session, app, "12")
+    drop_on_list(session, app, [entry])
+    expect_equal(answer_to("save interact", "save-done 0"), ["interact-request", "interact-done 1", "save-done 0"],
+                 "what the program said to the save request with a changed list")
+    expect_stored_appearance(session, "12", "at the save request")
+    question = session.wait_window("保存確認", pid=app.pid)
+    if app.process.poll() is not None:
+        raise Failure("the program ended at the save request")
+    session.screenshot("save-request-question")
+    tell("cancelled")
+    session.click(question, *centre(SAVED["NoButton"]))
+    app.wait_end(10, "lystrel after いいえ")
+
+    # An unchanged list: stored, no question; the session manager's Die ends the program.
+    app = start()
+    choose_strip_font_size(session, app, "14")
+    expect_equal(answer_to("save interact", "save-done 1"), ["save-done 1"],
+                 "what the program said to the save request with an unchanged list")
+    expect_stored_appearance(session, "14", "at the save request")
+    time.sleep(0.5)
+    if app.process.poll() is not None:
+        raise Failure("the program ended at the save request, before the session manager's Die")
+    tell("die")
+    app.wait_end(10, "lystrel after Die")
+
+    # A changed list without interaction: stored, not asked about.
+    app = start()
+    choose_strip_font_size(session, app, "15")
+    drop_on_list(session, app, [entry])
+    expect_equal(answer_to("save none", "save-done 1"), ["save-done 1"],
+                 "what the program said to the save request without interaction")
+    expect_stored_appearance(session, "15", "at the save request without interaction")
+    time.sleep(0.5)
+    expect_equal(session.windows("保存確認", pid=app.pid), [], "保存確認 without interaction")
+    manager.stdin.close()
+    session.wait_exit(manager, 5, "the session manager")
 
 CASES = {
     "refused_names": case_refused_names,
@@ -1073,6 +1566,11 @@ CASES = {
     "about": case_about,
     "send_special": case_send_special,
     "save_full_disk": case_save_full_disk,
+    "save_long_name": case_save_long_name,
+    "startup_notify": case_startup_notify,
+    "displays": case_displays,
+    "end_signals": case_end_signals,
+    "session_end": case_session_end,
 }
 
 
@@ -1083,6 +1581,7 @@ def main():
     parser.add_argument("--lystrel", required=True)
     parser.add_argument("--drag-source", required=True)
     parser.add_argument("--drop-floor", help="the on-screen floor of drop_timing (drop_floor.cpp)")
+    parser.add_argument("--startup-listener", required=True)
     parser.add_argument("--artifacts", required=True)
     OPTIONS = parser.parse_args()
     return h.run_case(OPTIONS.case, CASES[OPTIONS.case], OPTIONS.artifacts)

@@ -5,6 +5,7 @@
 // Each row starts the built lystrel (offscreen) with a runtime folder of its own. A start that
 // runs takes the lock, which writes its process id into the lock file; a start that is refused
 // ends at once with status 0.
+#include "support/as_user.h"
 #include "support/scratch_mount.h"
 #include "support/test_files.h"
 #include "support/test_main.h"
@@ -23,6 +24,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,8 +42,10 @@ QString programPath() {
 class Instance {
   public:
     // runtimeDir: the XDG_RUNTIME_DIR of the start, unset when empty; lockPath: where the lock
-    // is expected (in the runtime folder unless given).
-    Instance(const QString& runtimeDir, const QString& home, const QString& lockPath = QString()) {
+    // is expected (in the runtime folder unless given); asUser: the program runs as the
+    // unprivileged user of asuser::Uid().
+    Instance(const QString& runtimeDir, const QString& home, const QString& lockPath = QString(),
+             bool asUser = false) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
@@ -56,6 +60,13 @@ class Instance {
         process_.setWorkingDirectory(home);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         lockPath_ = lockPath.isEmpty() ? runtimeDir + QStringLiteral("/Lystrel.lock") : lockPath;
+        if (asUser && ::geteuid() == 0)
+            process_.setChildProcessModifier([] {
+                // Groups first, then the group, then the user: the last step gives up the rest.
+                if (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(asuser::Gid())) != 0 ||
+                    ::setuid(uid_t(asuser::Uid())) != 0)
+                    ::_exit(127);
+            });
         process_.start(programPath(), {});
     }
     // What the program printed on stderr so far.
@@ -216,17 +227,112 @@ class TestLockFaults : public QObject {
         QCOMPARE(next.WaitForOutcome(), Outcome::Runs);
     }
 
-    // A runtime folder that takes no lock file: the program starts all the same (it would
-    // otherwise end silently at every start).
-    void lockCannotBeMade() {
-        QTemporaryDir home, scratch;
-        ScratchMount runtime(scratch.path() + QStringLiteral("/runtime"), "size=64k,mode=0700");
-        if (!runtime.mounted())
-            QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + runtime.error()));
+    // A runtime folder that takes no lock file is passed over for the next place of the rule,
+    // /run/user/<uid> or else the cache folder, by every start alike: the first start runs with
+    // its lock there, and a second one ends. The test gets /run of its own (a tmpfs in its mount
+    // namespace). As the unprivileged user, the runtime folder is theirs (mode 0700), as a
+    // session makes it.
+    void placeThatTakesNoLock_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("runUser"); // /run/user/<uid> is a private folder
+        QTest::addColumn<bool>("asUser");
+        struct Row {
+            const char* name;
+            const char* fault;
+        };
+        const Row rows[] = {
+            {"read-only runtime folder", "readOnly"},
+            {"read-only runtime folder with a killed instance's lock", "readOnlyStale"},
+            {"folder named Lystrel.lock in the runtime folder", "folderNamedLikeTheLock"},
+            {"full runtime folder", "full"},
+        };
+        for (const bool asUser : {false, true})
+            for (const bool runUser : {true, false})
+                for (const Row& row : rows)
+                    QTest::newRow(QByteArray(row.name)
+                                      .append(runUser ? ", /run/user there" : ", no /run/user")
+                                      .append(asUser ? ", as a user" : "")
+                                      .constData())
+                        << QString::fromLatin1(row.fault) << runUser << asUser;
+    }
+    void placeThatTakesNoLock() {
+        QFETCH(QString, fault);
+        QFETCH(bool, runUser);
+        QFETCH(bool, asUser);
+        ScratchMount run(QStringLiteral("/run"), "size=1m,mode=0755");
+        if (!run.mounted())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted on /run here: ") + run.error()));
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const int uid = asUser ? asuser::Uid() : int(::geteuid());
+        const QString home = scratch.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(home));
+        if (asUser) {
+            QVERIFY(asuser::Own(scratch.path()));
+            QVERIFY(asuser::Own(home));
+        }
+        const QByteArray owner = QStringLiteral(",uid=%1,gid=%2")
+                                     .arg(uid)
+                                     .arg(asUser ? asuser::Gid() : int(::getegid()))
+                                     .toLatin1();
+        ScratchMount runtime(scratch.filePath(QStringLiteral("runtime")),
+                             (fault == QLatin1String("full") ? "size=16k,mode=0700" : "size=64k,mode=0700") +
+                                 owner);
+        QVERIFY2(runtime.mounted(), qPrintable(runtime.error()));
+        const QString runtimeLock = runtime.path(QStringLiteral("Lystrel.lock"));
+        if (fault == QLatin1String("readOnlyStale"))
+            QVERIFY(testfiles::WriteAll(runtimeLock, "999999999\nlystrel\nsome-host\n"));
+        if (fault == QLatin1String("folderNamedLikeTheLock"))
+            QVERIFY(QDir().mkpath(runtimeLock));
+        if (fault.startsWith(QLatin1String("readOnly"))) {
+            if (fault == QLatin1String("readOnlyStale")) {
+                QFile lock(runtimeLock);
+                QVERIFY(lock.open(QIODevice::ReadWrite));
+                QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                         QFileDevice::FileModificationTime));
+            }
+            QVERIFY(runtime.MakeReadOnly());
+        }
+        if (fault == QLatin1String("full"))
+            QVERIFY(runtime.Fill());
+        const QString runUserDir = QStringLiteral("/run/user/%1").arg(uid);
+        if (runUser) {
+            QVERIFY(QDir().mkpath(runUserDir));
+            QCOMPARE(::chmod(QFile::encodeName(runUserDir).constData(), 0700), 0);
+            if (asUser)
+                QVERIFY(asuser::Own(runUserDir));
+        }
+        const QString lockPath = runUser ? runUserDir + QStringLiteral("/Lystrel.lock")
+                                         : home + QStringLiteral("/.cache/Lystrel/Lystrel.lock");
+        const QStringList runtimeBefore = testfiles::NamesIn(runtime.root());
+
+        Instance first(runtime.root(), home, lockPath, asUser);
+        QCOMPARE(first.WaitForOutcome(), Outcome::Runs);
+        Instance second(runtime.root(), home, lockPath, asUser);
+        QCOMPARE(second.WaitForOutcome(), Outcome::Ends);
+        QCOMPARE(second.ExitCode(), 0);
+        QCOMPARE(testfiles::ReadAll(lockPath).split('\n').value(0), QByteArray::number(first.Pid()));
+        QCOMPARE(testfiles::NamesIn(runtime.root()), runtimeBefore);
+        first.Kill();
+    }
+
+    // Where no place of the rule takes a lock file (the runtime folder and the cache folder
+    // read-only, no /run/user), the program starts all the same rather than never.
+    void noPlaceTakesALock() {
+        ScratchMount run(QStringLiteral("/run"), "size=1m,mode=0755");
+        if (!run.mounted())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted on /run here: ") + run.error()));
+        QTemporaryDir scratch;
+        ScratchMount home(scratch.filePath(QStringLiteral("home")), "size=256k,mode=0700");
+        ScratchMount runtime(scratch.filePath(QStringLiteral("runtime")), "size=64k,mode=0700");
+        QVERIFY(home.mounted() && runtime.mounted());
         QVERIFY(runtime.MakeReadOnly());
-        Instance instance(runtime.root(), home.path());
+        QVERIFY(home.MakeReadOnly());
+        Instance instance(runtime.root(), home.root(),
+                          home.path(QStringLiteral(".cache/Lystrel/Lystrel.lock")));
         QCOMPARE(instance.WaitForOutcome(3000), Outcome::StillRunning);
-        QVERIFY(!QFile::exists(runtime.path(QStringLiteral("Lystrel.lock"))));
+        QCOMPARE(testfiles::NamesIn(runtime.root()), QStringList());
+        QCOMPARE(testfiles::NamesIn(home.root()), QStringList());
         instance.Kill();
     }
 

@@ -17,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QStringEncoder>
 #include <QTest>
 #include <QTimer>
 
@@ -51,6 +52,12 @@ QStringList manyEntries(int count) {
 }
 
 const QByteArray k50MB = QByteArray(50 * 1024 * 1024, 'a');
+
+// A text as UTF-16 with its byte-order mark, as Windows Notepad saves "Unicode".
+QByteArray utf16(QStringConverter::Encoding encoding, const QString& text) {
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder(text);
+}
 
 } // namespace
 
@@ -88,12 +95,29 @@ class TestPlaylistFaults : public MainWindowTest {
         QTest::addColumn<bool>("invalidFile");
 
         const QString a = QStringLiteral("/m/a.mp3");
+        // No path holds a NUL: a text that holds one is no playlist, wherever it stands and
+        // whatever the encoding (an entry would be saved back with it).
         QTest::newRow("binary data with NUL bytes")
-            << bytesOf("\x00\x00\r\n/m/a.mp3\r\n\xff\xfe\x00\x01\r\n/m/\x00.mp3")
-            << QStringList{QStringLiteral("%D/") + QChar(0) + QChar(0), a,
-                           QStringLiteral("%D/\x1a\x1a") + QChar(0) + QChar(1),
-                           QStringLiteral("/m/") + QChar(0) + QStringLiteral(".mp3")}
-            << false;
+            << bytesOf("\x00\x00\r\n/m/a.mp3\r\n\xff\xfe\x00\x01\r\n/m/\x00.mp3") << QStringList{} << true;
+        QTest::newRow("a NUL in one name")
+            << bytesOf("/m/a.mp3\r\n/m/secret.txt\x00.mp3\r\n/m/b.mp3\r\n") << QStringList{} << true;
+        QTest::newRow("a NUL byte at the very end") << bytesOf("/m/a.mp3\r\n\x00") << QStringList{} << true;
+        QTest::newRow("a NUL in a code page 932 line")
+            << bytesOf("/m/\x89\xb9\x8a\x79\x00.mp3\r\n") << QStringList{} << true;
+        // UTF-16 with its mark, what Windows Notepad saves as "Unicode": decoded by its mark.
+        QTest::newRow("UTF-16 LE with its mark")
+            << utf16(QStringConverter::Utf16LE, QStringLiteral("#EXTM3U\r\n/m/曲.mp3\r\nsub/歌.mp3\r\n"))
+            << QStringList{QStringLiteral("/m/曲.mp3"), QStringLiteral("%D/sub/歌.mp3")} << false;
+        QTest::newRow("UTF-16 BE with its mark, LF alone")
+            << utf16(QStringConverter::Utf16BE, QStringLiteral("/m/a.mp3\n/m/b.mp3"))
+            << QStringList{a, QStringLiteral("/m/b.mp3")} << false;
+        QTest::newRow("UTF-16 LE holding a NUL")
+            << utf16(QStringConverter::Utf16LE,
+                     QStringLiteral("/m/a.mp3\r\n/m/") + QChar(0) + QStringLiteral(".mp3"))
+            << QStringList{} << true;
+        QTest::newRow("UTF-16 mark only") << QByteArray("\xff\xfe") << QStringList{} << true;
+        QTest::newRow("UTF-32 LE with its mark: a NUL after UTF-16's mark")
+            << bytesOf("\xff\xfe\x00\x00/\x00\x00\x00") << QStringList{} << true;
         QTest::newRow("a lone CR") << QByteArray("\r") << QStringList{} << false;
         QTest::newRow("CRs only") << QByteArray("\r\r\r\r") << QStringList{} << false;
         QTest::newRow("invalid UTF-8, read as code page 932")
@@ -165,6 +189,52 @@ class TestPlaylistFaults : public MainWindowTest {
 
         if (expected.size() < kMaxListEntries)
             verifyNextDropWorks();
+    }
+
+    // An extended playlist ("#EXTM3U" first) whose relative lines are percent-escaped, with files
+    // beside it: the first escaped line decides for the whole playlist. A file named as that
+    // line is written keeps every line as written; otherwise they are decoded, as VLC writes
+    // them. "%D/" stands for the playlist's folder.
+    void escapedNames_data() {
+        QTest::addColumn<QStringList>("beside"); // the files beside the playlist
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("a real file named with an escape")
+            << QStringList{"x%20y.wav"} << QByteArray("#EXTM3U\r\nx%20y.wav\r\n")
+            << QStringList{"%D/x%20y.wav"};
+        QTest::newRow("decided at the first escaped line: later lines kept too")
+            << QStringList{"a%20b.wav"} << QByteArray("#EXTM3U\na%20b.wav\n/m/c.wav\nc%20d.wav\n")
+            << QStringList{"%D/a%20b.wav", "/m/c.wav", "%D/c%20d.wav"};
+        QTest::newRow("the first escaped line names no file as written: all decoded")
+            << QStringList{"c%20d.wav"} << QByteArray("#EXTM3U\na%20b.wav\nc%20d.wav\n")
+            << QStringList{"%D/a b.wav", "%D/c d.wav"};
+        QTest::newRow("the decoded name is the real one")
+            << QStringList{"a b.wav"} << QByteArray("#EXTM3U\na%20b.wav\n") << QStringList{"%D/a b.wav"};
+        QTest::newRow("in a folder beside the playlist")
+            << QStringList{"sub/x%2By.wav"} << QByteArray("#EXTM3U\nsub/x%2By.wav\nsub/z%2Bw.wav\n")
+            << QStringList{"%D/sub/x%2By.wav", "%D/sub/z%2Bw.wav"};
+        // A line whose escapes decode to no name (not UTF-8) is kept as it is and decides nothing.
+        QTest::newRow("a line that cannot be decoded decides nothing")
+            << QStringList{"b%20c.wav"} << QByteArray("#EXTM3U\ncaf%E9.wav\nb%20c.wav\n")
+            << QStringList{"%D/caf%E9.wav", "%D/b%20c.wav"};
+        QTest::newRow("not extended: never decoded")
+            << QStringList{} << QByteArray("x%20y.wav\n") << QStringList{"%D/x%20y.wav"};
+    }
+    void escapedNames() {
+        QFETCH(QStringList, beside);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, entries);
+        for (const QString& name : beside) {
+            QVERIFY(QDir().mkpath(QFileInfo(at(name)).path()));
+            QVERIFY(testfiles::WriteAll(at(name), QByteArray()));
+        }
+        const QString playlist = at(QStringLiteral("vlc.m3u8"));
+        QVERIFY(testfiles::WriteAll(playlist, bytes));
+        sendDrop(window->List1, {playlist});
+        runQueuedDrop(window->List1);
+        QCOMPARE(entriesOf(*window->List1), testfiles::InFolder(entries, dir->path()));
+        QVERIFY(fake->messages.isEmpty());
+        verifyDropEnded();
     }
 
     // Playlists that cannot be read: each brings the invalid-file message at once, nothing of it

@@ -6,8 +6,12 @@
 // keeps every byte (and its kind), the message names the file and the reason the system gave, the
 // list stays marked as changed, the player is not started and no temporary file is left.
 // The links: リスト送信 replaces a link named "Lystrel.m3u" by the file and never writes where it
-// points; 保存 writes the file a link points to.
+// points; 保存 writes the file a link points to. A save or send killed between the link and the
+// rename of its temporary file leaves the old file and one file of our short name, which the next
+// write there removes; names of up to 255 bytes save; a folder that takes no new file (/proc) is
+// named as such.
 #include "core/shared.h"
+#include "platform/atomic_file.h"
 #include "platform/file_channel.h"
 #include "resources/texts.h"
 #include "support/as_user.h"
@@ -24,11 +28,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <csignal>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -104,6 +110,11 @@ Kind makeSpecial(const QString& what, const QString& path) {
     return Kind::Missing;
 }
 
+void killBeforeRename(platform::AtomicFile::Step step) {
+    if (step == platform::AtomicFile::Step::BeforeRename)
+        ::raise(SIGKILL);
+}
+
 } // namespace
 
 class TestSaveFaults : public MainWindowTest {
@@ -166,7 +177,139 @@ class TestSaveFaults : public MainWindowTest {
         QVERIFY(SetUpMainWindow());
         ListModified = kTrue;
     }
-    void cleanup() { TearDownMainWindow(); } // also leaves a mount that was the current directory
+    void cleanup() {
+        platform::AtomicFile::SetUnnamedFilesAllowed(true);
+        TearDownMainWindow(); // also leaves a mount that was the current directory
+    }
+
+    // The program killed between the link of the temporary file and its rename (unnamed files),
+    // or before the rename (named ones, as on a file system without O_TMPFILE): the old file is
+    // whole, and beside it only one file of our name, with the whole new list. The next 保存 or
+    // リスト送信 there removes it and lands.
+    void killedWrite_data() {
+        QTest::addColumn<bool>("send");
+        QTest::addColumn<bool>("unnamed");
+        for (const bool send : {false, true}) {
+            const QByteArray act = send ? "send: " : "save: ";
+            QTest::newRow(act + "unnamed temporary file") << send << true;
+            QTest::newRow(act + "named temporary file") << send << false;
+        }
+    }
+    void killedWrite() {
+        QFETCH(bool, send);
+        QFETCH(bool, unnamed);
+        fillList(20000);
+        const QString folder = at(QStringLiteral("music"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString name = send ? QStringLiteral("Lystrel.m3u") : QStringLiteral("list.m3u");
+        const QString target = folder + QLatin1Char('/') + name;
+        QVERIFY(testfiles::WriteAll(target, kOldBytes));
+        platform::AtomicFile::SetUnnamedFilesAllowed(unnamed);
+
+        const pid_t child = ::fork();
+        if (child == 0) {
+            platform::AtomicFile::SetStepHook(killBeforeRename);
+            act(send, target, folder, false);
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the write was not killed");
+
+        QCOMPARE(testfiles::ReadAll(target), kOldBytes);
+        QStringList names = testfiles::NamesIn(folder);
+        QVERIFY(names.removeOne(name));
+        QCOMPARE(names.size(), 1);
+        QVERIFY2(platform::AtomicFile::IsTemporaryName(QFile::encodeName(names.first())),
+                 qPrintable(names.first()));
+        QCOMPARE(testfiles::ReadAll(folder + QLatin1Char('/') + names.first()), listBytes());
+
+        const Outcome outcome = act(send, target, folder, false);
+        QCOMPARE(outcome.titles, QStringList());
+        QCOMPARE(testfiles::ReadAll(target), listBytes());
+        QCOMPARE(testfiles::NamesIn(folder), QStringList{name});
+    }
+
+    // Every name the file system takes saves: up to 255 bytes, in ASCII or in kanji (three
+    // bytes each), on both kinds of temporary file. A longer one is refused with the general
+    // reason and leaves nothing.
+    void longNames_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("unnamed");
+        QTest::addColumn<bool>("saves");
+        const QString m3u = QStringLiteral(".m3u");
+        struct Row {
+            const char* name;
+            QString typed;
+            bool saves;
+        };
+        const Row rows[] = {
+            {"250 bytes", QString(246, u'a') + m3u, true},
+            {"255 bytes", QString(251, u'a') + m3u, true},
+            {"255 bytes with the extension appended", QString(251, u'a'), true},
+            {"253 bytes of kanji", QString(83, u'曲') + m3u, true},
+            {"256 bytes", QString(252, u'a') + m3u, false},
+        };
+        for (const bool unnamed : {true, false})
+            for (const Row& row : rows)
+                QTest::newRow(QByteArray(row.name).append(unnamed ? ", unnamed" : ", named").constData())
+                    << row.typed << unnamed << row.saves;
+    }
+    void longNames() {
+        QFETCH(QString, typed);
+        QFETCH(bool, unnamed);
+        QFETCH(bool, saves);
+        ScratchMount mount(dir->filePath(QStringLiteral("mnt")), "size=256k");
+        if (!mount.mounted())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + mount.error()));
+        fillList(3000);
+        platform::AtomicFile::SetUnnamedFilesAllowed(unnamed);
+        const QString target =
+            mount.path(typed.endsWith(QLatin1String(".m3u")) ? typed : typed + QStringLiteral(".m3u"));
+        const Outcome outcome = act(false, mount.path(typed), mount.root(), false);
+        if (saves) {
+            QCOMPARE(outcome.titles, QStringList());
+            QCOMPARE(outcome.listModified, kFalse);
+            QCOMPARE(testfiles::ReadAll(target), listBytes());
+            QCOMPARE(testfiles::NamesIn(mount.root()), QStringList{QFileInfo(target).fileName()});
+        } else {
+            QCOMPARE(outcome.titles, QStringList{texts::kSaveFailedTitle});
+            QVERIFY2(outcome.texts.first().contains(texts::kWriteReasonOther),
+                     qPrintable(outcome.texts.first()));
+            QCOMPARE(outcome.listModified, kTrue);
+            QCOMPARE(testfiles::NamesIn(mount.root()), QStringList());
+        }
+    }
+
+    // Folders of the system's kernel file systems, which take no new file: root is told so for
+    // /proc (the system answers "no such file or directory" there, which does not mean that the
+    // folder is missing), and that it may not write in /sys; an unprivileged user, that they may
+    // not write in either (both are read-only to them).
+    void systemFolders_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("asUser");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("/proc/version") << "/proc/version" << false << texts::kWriteReasonNoNewFile;
+        QTest::newRow("/sys/kernel/list.m3u") << "/sys/kernel/list.m3u" << false << texts::kWriteReasonDenied;
+        QTest::newRow("/proc/version, as a user") << "/proc/version" << true << texts::kWriteReasonDenied;
+        QTest::newRow("/sys/kernel/list.m3u, as a user")
+            << "/sys/kernel/list.m3u" << true << texts::kWriteReasonDenied;
+    }
+    void systemFolders() {
+        QFETCH(QString, typed);
+        QFETCH(bool, asUser);
+        QFETCH(QString, reason);
+        if (!QFileInfo(QFileInfo(typed).absolutePath()).isDir())
+            QSKIP("no such folder on this system");
+        fillList(3000);
+        const Outcome outcome = act(false, typed, QString(), asUser);
+        QCOMPARE(outcome.titles, QStringList{texts::kSaveFailedTitle});
+        const QString text = outcome.texts.first();
+        QVERIFY2(text.contains(reason), qPrintable(text));
+        QVERIFY2(!text.contains(texts::kWriteReasonNoFolder), qPrintable(text));
+        QCOMPARE(outcome.listModified, kTrue);
+        QVERIFY(!QFileInfo::exists(typed + QStringLiteral(".m3u")));
+    }
 
     void writeFails_data() {
         QTest::addColumn<bool>("send");

@@ -1,13 +1,15 @@
-// The fault table of the settings store: texts the program never writes, an empty font name, a
-// very long extension list, and a settings file that cannot be read or written or is no INI
-// file. Whatever the store holds, the program starts on the defaults of what does not convert,
+// The fault table of the settings store: texts the program never writes, an empty font name,
+// values longer than the store reads, and a settings file that cannot be read or written or is
+// no INI file. Whatever the store holds, the program starts on the defaults of what does not convert,
 // draws its windows and says nothing; no setting it did not change is lost.
 #include "core/event_pump.h"
 #include "core/shared.h"
 #include "core/store/store.h"
+#include "platform/ini_file.h"
 #include "platform/settings_backend.h"
 #include "platform/widgets/topmost.h"
 #include "support/as_user.h"
+#include "support/drops.h"
 #include "support/fake_desktop.h"
 #include "support/scratch_mount.h"
 #include "support/test_files.h"
@@ -108,7 +110,9 @@ class TestSettingsFaults : public QObject {
         QTest::newRow("colour past 32 bits") << "4294967296" << false << false << true;
         QTest::newRow("a list (commas)") << "1, 2, 3" << false << false << false;
         QTest::newRow("NUL character") << QString(QChar(0)) << false << false << false;
-        QTest::newRow("100,000 characters") << QString(100000, QLatin1Char('9')) << false << false << false;
+        QTest::newRow("the longest value read, 9s")
+            << QString(platform::SettingsBackend::kMaxValueLength, QLatin1Char('9')) << false << false
+            << false;
     }
     void everyKeyHolds() {
         QFETCH(QString, text);
@@ -163,28 +167,132 @@ class TestSettingsFaults : public QObject {
         QCOMPARE(stored("PicFont"), QString());
     }
 
-    // An extension list of 100,000 characters: drops still find the word at its end, the
-    // settings window shows all of it and its OK stores all of it.
+    // Values longer than the store's bound (a file edited by hand or by another program) are
+    // read as their key's default, each reader's own; a value of the bound's length is read as
+    // it is. Every kind of key, the value written into the file as QSettings writes it.
+    void longValuesReadAsDefault_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("read"); // as the key's reader gives it, in text
+        const qsizetype bound = platform::SettingsBackend::kMaxValueLength;
+        // `tail` after zeros, or after x's and a space for a text, to `length` characters.
+        const auto padded = [](qsizetype length, const QString& tail, QChar pad) {
+            return QString(length - tail.size(), pad) + tail;
+        };
+        const struct {
+            const char* kind;
+            const char* key;
+            QString tail;
+            QChar pad;
+            QString asRead; // the value at the bound, read
+            QString fallback;
+        } kinds[] = {
+            {"colour", "ListBGColor", QStringLiteral("255"), u'0', QStringLiteral("255"),
+             QStringLiteral("-2147483639")},
+            {"size", "ListFontSize", QStringLiteral("12.5"), u'0', QStringLiteral("12.5"),
+             QStringLiteral("11")},
+            {"truth value", "ListFontBold", QStringLiteral("1"), u'0', QStringLiteral("True"),
+             QStringLiteral("False")},
+            {"integer", "ShowFront", QStringLiteral("1"), u'0', QStringLiteral("1"), QStringLiteral("0")},
+            {"font name", "ListFont", QStringLiteral(" Face"), u'F', QString(),
+             QStringLiteral("ＭＳ Ｐゴシック")},
+            {"extension list, drop", "ExText", QStringLiteral(" mp3 "), u'x', QString(),
+             QStringLiteral("mp3 wav wma mid midi avi mpg mpeg ")},
+            {"extension list, settings window", "ExText-settings", QStringLiteral(" mp3 "), u'x', QString(),
+             QStringLiteral("mp3 wav wma mid midi avi mpg mpeg")},
+        };
+        for (const auto& k : kinds) {
+            const QString atBound = padded(bound, k.tail, k.pad);
+            QTest::addRow("%s at the bound", k.kind)
+                << k.key << atBound << (k.asRead.isEmpty() ? atBound : k.asRead);
+            QTest::addRow("%s one above", k.kind) << k.key << padded(bound + 1, k.tail, k.pad) << k.fallback;
+            QTest::addRow("%s, 10 MB", k.kind)
+                << k.key << padded(10 * 1024 * 1024, k.tail, k.pad) << k.fallback;
+        }
+        // A hand-edited text with commas comes back as a list; its items joined count.
+        QString items(bound - 3 * ((bound - 1) / 3), QLatin1Char('a')); // then ", a" to the bound
+        while (items.size() < bound)
+            items += QStringLiteral(", a");
+        QTest::newRow("list at the bound") << "ExText" << items << items;
+        QTest::newRow("list one above")
+            << "ExText" << items + QLatin1Char('a') << QStringLiteral("mp3 wav wma mid midi avi mpg mpeg ");
+    }
+    void longValuesReadAsDefault() {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, read);
+        const bool forSettings = key == QLatin1String("ExText-settings");
+        const QString stored = forSettings ? QStringLiteral("ExText") : key;
+        const QString ini = dir->filePath(QStringLiteral("Lystrel.ini"));
+        const QByteArray line = value.contains(QLatin1Char(','))
+                                    ? value.toUtf8() // as a hand-edited file holds it: a list
+                                    : platform::ini::EscapedValue(value);
+        QVERIFY(testfiles::WriteAll(ini, "[Propaty]\n" + stored.toUtf8() + '=' + line + "\nPicFont=Kept\n"));
+        platform::SettingsBackend::instance().useFile(ini);
+        using namespace settings;
+        QString got;
+        if (key == QLatin1String("ListBGColor"))
+            got = ColourText(Read(key::ListBGColor));
+        else if (key == QLatin1String("ListFontSize"))
+            got = SizeText(Read(key::ListFontSize));
+        else if (key == QLatin1String("ListFontBold"))
+            got = TruthText(Read(key::ListFontBold));
+        else if (key == QLatin1String("ShowFront"))
+            got = IntegerText(Read(key::ShowFront));
+        else if (key == QLatin1String("ListFont"))
+            got = Read(key::ListFont);
+        else
+            got = Read(forSettings ? key::ExTextForSettings : key::ExTextForDrop);
+        QVERIFY2(got == read, qPrintable(got.left(80)));
+        QCOMPARE(Read(key::PicFont), QStringLiteral("Kept")); // the other keys are read as ever
+    }
+
+    // An extension list at the bound works as any other: a drop finds the word at its end, the
+    // settings window shows all of it and its OK stores all of it. One above it, and one of
+    // 10 MB, is the default list for the drop and for the window; the file keeps it until the
+    // window's OK stores what the window shows.
+    void longExtensionList_data() {
+        QTest::addColumn<qsizetype>("length");
+        const qsizetype bound = platform::SettingsBackend::kMaxValueLength;
+        QTest::newRow("at the bound") << bound;
+        QTest::newRow("one above") << bound + 1;
+        QTest::newRow("10 MB") << qsizetype(10 * 1024 * 1024);
+    }
     void longExtensionList() {
+        QFETCH(qsizetype, length);
+        const bool read = length <= platform::SettingsBackend::kMaxValueLength;
         QString list;
-        while (list.size() < 100000 - 4)
+        while (list.size() < length - 4)
             list += QStringLiteral("x ");
-        list += QStringLiteral("mp3 ");
-        QCOMPARE(list.size(), 100000);
-        settings::Write(settings::key::ExTextForDrop, list);
+        list = list.left(length - 4) + QStringLiteral("mp3 ");
+        QCOMPARE(list.size(), length);
+        const QString ini = dir->filePath(QStringLiteral("Lystrel.ini"));
+        const QByteArray file =
+            "[Propaty]\nExText=" + platform::ini::EscapedValue(list) + "\nListFont=Kept\n";
+        QVERIFY(testfiles::WriteAll(ini, file));
+        platform::SettingsBackend::instance().useFile(ini);
 
         auto window = startUp();
-        const QString dropped = dir->filePath(QStringLiteral("a.mp3"));
-        window->List1_OLEDragDrop({dropped, dir->filePath(QStringLiteral("b.wav"))});
-        QCOMPARE(window->List1->ListCount(), 1);
-        QCOMPARE(window->List1->List(0), dropped);
+        const QString song = dir->filePath(QStringLiteral("a.mp3"));
+        const QString sound = dir->filePath(QStringLiteral("b.wav")); // in the default list only
+        window->List1_OLEDragDrop({song, sound});
+        QCOMPARE(entriesOf(*window->List1), (read ? QStringList{song} : QStringList{song, sound}));
         verifyRunsQuietly(*window);
 
         Form2* form = openSettings(*window);
         QVERIFY(form);
-        QCOMPARE(form->ExTextText(), list);
+        const QString shown = read ? list : QStringLiteral("mp3 wav wma mid midi avi mpg mpeg");
+        QVERIFY(form->ExTextText() == shown);
+        form->Command2_Click(); // Cancel: nothing written, the file as it was
+        QCoreApplication::processEvents();
+        QVERIFY(testfiles::ReadAll(ini) == file);
+        form = openSettings(*window);
+        QVERIFY(form);
         form->Command1_Click();
-        QCOMPARE(stored("ExText"), list);
+        platform::SettingsBackend::instance().sync();
+        QVERIFY(stored("ExText") == (read ? list : shown + QLatin1Char(' ')));
+        QCOMPARE(stored("ListFont"), QStringLiteral("Kept"));
+        platform::SettingsBackend::instance().useFile(testenv::FreshSettingsFile());
     }
 
     // The settings file itself is at fault. The program runs on the defaults of what it cannot
@@ -261,11 +369,13 @@ class TestSettingsFaults : public QObject {
             ini = mount->path(QStringLiteral("Lystrel.ini"));
             QVERIFY(testfiles::WriteAll(ini, good));
             if (kind == QLatin1String("nearlyFullDisk")) {
-                // Two pages free: less than the new file, which holds a long extension list.
+                // Two pages free: less than the new file, which holds the old file's long notes
+                // (a key the program keeps) and a long extension list.
+                QVERIFY(testfiles::WriteAll(ini, good + "Notes=" + QByteArray(12000, 'n') + "\n"));
                 QVERIFY(mount->Fill());
                 QFile filler(mount->path(QStringLiteral(".filler")));
                 QVERIFY(filler.resize(filler.size() - 8192));
-                longList = QString(12000, QLatin1Char('x')) + QStringLiteral(" ogg ");
+                longList = QStringLiteral("aac ").repeated(100) + QStringLiteral("ogg ");
             } else {
                 QVERIFY(kind == QLatin1String("fullDisk") ? mount->Fill() : mount->MakeReadOnly());
             }

@@ -1,6 +1,7 @@
 // The file list of a drop from another program: the uri-list's text decoded by the program gives
 // exactly the files that Qt's own decoding (QMimeData::urls(), QUrl::toLocalFile) gives, line for
-// line, the bytes that are no UTF-8 included.
+// line, the percent-encoded bytes that are no UTF-8 included; except that raw bytes that are no
+// UTF-8 mark their name too, and a relative file URL names no file.
 #include "platform/dropped_files.h"
 #include "support/drops.h"
 #include "support/test_main.h"
@@ -23,6 +24,13 @@ QString describe(const platform::DroppedFiles& files) {
         lines << QStringLiteral("\"%1\"%2")
                      .arg(file.path, file.bytesNotUtf8 ? QStringLiteral(" (not UTF-8)") : QString());
     return lines.join(QLatin1Char('\n'));
+}
+
+QStringList pathsOf(const platform::DroppedFiles& files) {
+    QStringList paths;
+    for (const platform::DroppedFile& file : files)
+        paths << file.path;
+    return paths;
 }
 
 } // namespace
@@ -52,7 +60,6 @@ class TestDroppedFiles : public QObject {
         row("real U+FFFD", "file:///m/%EF%BF%BD.mp3\r\n");
         row("raw space", "file:///m/a b.mp3\r\n");
         row("raw UTF-8", "file:///m/\xE6\xAD\x8C.mp3\r\n");
-        row("raw Latin-1", "file:///m/caf\xE9.mp3\r\n");
         row("bad escape", "file:///m/a%zz.mp3\r\n");
         row("escape cut at the end", "file:///m/a%4\r\n");
         row("query", "file:///m/a.mp3?x=1\r\n");
@@ -89,11 +96,54 @@ class TestDroppedFiles : public QObject {
         }
     }
 
-    // URLs handed as URLs (a drag from this program's own kind) are taken as they are.
+    // Where the drop's files are not Qt's: bytes of a name that stand raw in the uri-list and are
+    // no UTF-8 (Qt puts U+FFFD in their place, in its encoded form too) mark the name as not
+    // UTF-8, as their percent-encoded form does; a relative file URL names no file of a drop.
+    void notAsQt_data() {
+        QTest::addColumn<QByteArray>("uriList");
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QList<bool>>("notUtf8");
+        QTest::newRow("raw bytes that are no UTF-8")
+            << QByteArray("file:///m/\xFF\xFE.mp3\r\n") << QStringList{QStringLiteral("/m/\uFFFD\uFFFD.mp3")}
+            << QList<bool>{true};
+        QTest::newRow("raw Latin-1 between plain names")
+            << QByteArray("file:///m/a.mp3\r\nfile:///m/caf\xE9.mp3\r\nfile:///m/b%20c.mp3\r\n")
+            << QStringList{"/m/a.mp3", QStringLiteral("/m/caf\uFFFD.mp3"), "/m/b c.mp3"}
+            << QList<bool>{false, true, false};
+        QTest::newRow("raw UTF-8, then a raw Latin-1 byte")
+            << QByteArray("file:///m/\xE6\xAD\x8C\xE9.mp3\r\n")
+            << QStringList{QStringLiteral("/m/歌\uFFFD.mp3")} << QList<bool>{true};
+        QTest::newRow("raw, localhost") << QByteArray("file://localhost/m/\xE9.mp3\n")
+                                        << QStringList{QStringLiteral("/m/\uFFFD.mp3")} << QList<bool>{true};
+        QTest::newRow("relative") << QByteArray("file:m/rel.mp3\r\n") << QStringList{} << QList<bool>{};
+        QTest::newRow("relative, dot") << QByteArray("file:./m/a.mp3\r\n") << QStringList{} << QList<bool>{};
+        QTest::newRow("relative, escaped")
+            << QByteArray("file:m%2Frel%20a.mp3\r\n") << QStringList{} << QList<bool>{};
+        QTest::newRow("relative playlist between absolute names")
+            << QByteArray("file:///m/a.mp3\r\nfile:m/rel.m3u\r\nfile:///m/b.mp3\r\n")
+            << QStringList{"/m/a.mp3", "/m/b.mp3"} << QList<bool>{false, false};
+        QTest::newRow("no path") << QByteArray("file:\r\nfile://localhost\r\nfile://\r\n") << QStringList{}
+                                 << QList<bool>{};
+    }
+    void notAsQt() {
+        QFETCH(QByteArray, uriList);
+        QFETCH(QStringList, paths);
+        QFETCH(QList<bool>, notUtf8);
+        PlatformDropData drop(uriList);
+        const platform::DroppedFiles files = platform::LocalFilesOfDrop(&drop);
+        QCOMPARE(pathsOf(files), paths);
+        QList<bool> marks;
+        for (const platform::DroppedFile& file : files)
+            marks << file.bytesNotUtf8;
+        QCOMPARE(marks, notUtf8);
+    }
+
+    // URLs handed as URLs (a drag from this program's own kind) are taken as they are; a
+    // relative file URL is left out.
     void urlsSetAsUrls() {
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/m/a b.mp3")), QUrl(QStringLiteral("https://x/y")),
-                      QUrl::fromEncoded("file:///m/caf%E9.mp3")});
+                      QUrl(QStringLiteral("file:m/rel.mp3")), QUrl::fromEncoded("file:///m/caf%E9.mp3")});
         const platform::DroppedFiles files = platform::LocalFilesOfDrop(&mime);
         QCOMPARE(files.size(), 2);
         QCOMPARE(files[0].path, QStringLiteral("/m/a b.mp3"));

@@ -1,6 +1,6 @@
-// File channel 1, reading side: where lines end, the encodings, end of file, opening and closing,
-// and the files that are no playlist at all (folders, pipes, devices, links to them). Writing: the
-// mode and owner of a replaced file, and an abandoned write.
+// File channel 1, reading side: end of file, opening and closing, and the files that are no
+// playlist at all (folders, pipes, devices, links to them); the lines themselves are
+// tst_line_reader's. Saving: the mode and owner of a replaced file, and an abandoned write.
 #include "core/playlist/m3u_format.h"
 #include "platform/file_channel.h"
 #include "support/as_user.h"
@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,15 +32,23 @@ QStringList readAllLines(FileChannel& channel, const QString& path, bool* opened
         *opened = ok;
     if (!ok)
         return lines;
-    QString line;
+    QStringView line;
     while (!channel.Eof()) {
         if (!channel.LineInput(line))
             break;
-        lines << line;
+        lines << line.toString();
     }
     channel.Close();
     return lines;
 }
+
+#ifndef Q_OS_WIN
+// A text as UTF-16 with its byte-order mark, as Windows Notepad saves "Unicode".
+QByteArray utf16(QStringConverter::Encoding encoding, const QString& text) {
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder(text);
+}
+#endif
 
 } // namespace
 
@@ -50,101 +59,12 @@ class TestFileChannel : public QObject {
     QString file(const QString& name) const { return dir_.filePath(name); }
 
   private slots:
-    void lines_data() {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QStringList>("lines");
-        // The lines of a file on this build; LF alone ends a line on POSIX builds only.
-#ifdef Q_OS_WIN
-        const QStringList lfOnly{QStringLiteral("a\nb\nc")};
-        const QStringList lfMixed{QStringLiteral("a"), QStringLiteral("b\nc"), QStringLiteral("d")};
-#else
-        const QStringList lfOnly{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
-        const QStringList lfMixed{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
-                                  QStringLiteral("d")};
-#endif
-        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
-        QTest::newRow("CR alone") << QByteArray("a\rb\r") << QStringList{"a", "b"};
-        QTest::newRow("LF alone") << QByteArray("a\nb\nc\n") << lfOnly;
-        QTest::newRow("mixed") << QByteArray("a\r\nb\nc\rd") << lfMixed;
-        QTest::newRow("no final marker") << QByteArray("a\r\nlast") << QStringList{"a", "last"};
-        QTest::newRow("one line, no marker") << QByteArray("only") << QStringList{"only"};
-        QTest::newRow("empty file") << QByteArray() << QStringList{};
-        QTest::newRow("one empty line") << QByteArray("\r\n") << QStringList{""};
-        QTest::newRow("empty lines") << QByteArray("\r\n\r\n\r") << QStringList{"", "", ""};
-        QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << QStringList{"a", "", "b"};
-        QTest::newRow("spaces kept") << QByteArray("  a b  \r\n") << QStringList{"  a b  "};
-        QTest::newRow("UTF-8") << QByteArray("/音楽/曲.mp3\r\n")
-                               << QStringList{QStringLiteral("/音楽/曲.mp3")};
-#ifndef Q_OS_WIN
-        // A leading byte-order mark is an encoding mark, not text; one further on is a character.
-        QTest::newRow("BOM removed") << QByteArray("\xEF\xBB\xBF#EXTM3U\r\na\xEF\xBB\xBF\r\n")
-                                     << QStringList{"#EXTM3U", QStringLiteral("a\uFEFF")};
-        QTest::newRow("BOM removed, then code page 932")
-            << QByteArray("\xEF\xBB\xBF\x82\xA0\r\n\xEF\xBB\xBF"
-                          "b\r\n")
-            << QStringList{QStringLiteral("あ"), QStringLiteral("\uFEFFb")};
-#endif
-        // Not valid UTF-8 as a whole: the whole file is code page 932. 0x5C is the second byte
-        // of 表; only whole characters are looked at, so it is no backslash.
-        QTest::newRow("code page 932") << QByteArray("C:\\\x89\xB9\x8A\x79\\\x95\x5C.mp3\r\n")
-                                       << QStringList{QStringLiteral("C:\\音楽\\表.mp3")};
-        QTest::newRow("932 half-width kana")
-            << QByteArray("\xB1\xB2\xB3\r\n") << QStringList{QStringLiteral("ｱｲｳ")};
-        // Not valid UTF-8 as a whole: each line in its own encoding, whatever ends it.
-        QTest::newRow("UTF-8 and code page 932 lines")
-            << QByteArray("\xE9\x9F\xB3\r\n\x82\xA0\r\xE6\x97\xA5\n\x93\xFA\n")
-            << QStringList{QStringLiteral("音"), QStringLiteral("あ"), QStringLiteral("日"),
-                           QStringLiteral("日")};
-        QTest::newRow("one stray byte garbles its own line only")
-            << QByteArray("/日本語の歌.mp3\n/caf\xE9.mp3\n/曲.mp3")
-            << QStringList{QStringLiteral("/日本語の歌.mp3"), QStringLiteral("/caf\u001A.mp3"),
-                           QStringLiteral("/曲.mp3")};
-        // A code page 932 lead byte with nothing behind it is kept as U+001A, not dropped.
-        QTest::newRow("932 lead byte at the end")
-            << QByteArray("\x82\xA0\r\nb\x81")
-            << QStringList{QStringLiteral("あ"), QStringLiteral("b\u001A")};
-        QTest::newRow("932 lead byte before a line end")
-            << QByteArray("a\x81\r\n\x82\xA0")
-            << QStringList{QStringLiteral("a\u001A"), QStringLiteral("あ")};
-        // A sequence cut off at the end is an error too (Qt would drop it silently).
-        QTest::newRow("UTF-8 cut off at the end")
-            << QByteArray("a\r\n\xE3\x81") << QStringList{"a", QStringLiteral("縺")};
-        // The line ends are found a block of them at a time: thousands of lines of every length
-        // from 0 to 18, so that blocks end at every place, between the CR and the LF of a pair
-        // among them, with every kind of line end this build knows.
-#ifdef Q_OS_WIN
-        const QList<QByteArray> ends{"\r\n", "\r", "\r\n"};
-#else
-        const QList<QByteArray> ends{"\r\n", "\n", "\r"};
-#endif
-        for (int kind = 0; kind < 2; ++kind) {
-            QByteArray bytes;
-            QStringList lines;
-            for (int i = 0; i < 3000; ++i) {
-                const QByteArray line = QByteArray(i % 19, 'a' + char(i % 26));
-                bytes += line + (kind == 0 ? ends.at(i % ends.size()) : QByteArray("\r\n"));
-                lines << QString::fromLatin1(line);
-            }
-            QTest::newRow(kind == 0 ? "3000 lines, mixed ends" : "3000 lines, CR LF") << bytes << lines;
-        }
-    }
-    void lines() {
-        QFETCH(QByteArray, bytes);
-        QFETCH(QStringList, lines);
-        const QString path = file(QStringLiteral("lines.m3u"));
-        QVERIFY(testfiles::WriteAll(path, bytes));
-        FileChannel channel;
-        bool opened = false;
-        QCOMPARE(readAllLines(channel, path, &opened), lines);
-        QVERIFY(opened);
-    }
-
     void endOfFile() {
         const QString path = file(QStringLiteral("eof.m3u"));
         QVERIFY(testfiles::WriteAll(path, "a\r\nb\r\n"));
         FileChannel channel;
         QVERIFY(channel.OpenForInput(path, m3u::DecodeText));
-        QString line;
+        QStringView line;
         QVERIFY(!channel.Eof());
         QVERIFY(channel.LineInput(line));
         QVERIFY(!channel.Eof());
@@ -173,7 +93,7 @@ class TestFileChannel : public QObject {
         QVERIFY(!channel.OpenForInput(path, m3u::DecodeText)); // open while open fails
         QVERIFY(!channel.OpenForOutput(file(QStringLiteral("other.m3u"))));
         QVERIFY(!QFile::exists(file(QStringLiteral("other.m3u"))));
-        QString line;
+        QStringView line;
         QVERIFY(channel.LineInput(line)); // the first open is untouched
         QCOMPARE(line, QStringLiteral("x"));
         QVERIFY(channel.Close());
@@ -192,7 +112,7 @@ class TestFileChannel : public QObject {
         FileChannel channel;
         QVERIFY(channel.OpenForInput(path, m3u::DecodeText));
         QVERIFY(testfiles::WriteAll(path, "changed\r\n"));
-        QString line;
+        QStringView line;
         QVERIFY(channel.LineInput(line));
         QCOMPARE(line, QStringLiteral("one"));
         channel.Close();
@@ -214,6 +134,10 @@ class TestFileChannel : public QObject {
         QTest::newRow("/dev/null") << "dev-null";
         QTest::newRow("too large") << "huge";
         QTest::newRow("unreadable") << "unreadable";
+        // No path can hold a NUL: a text that holds one is no playlist.
+        QTest::newRow("a NUL byte") << "nul";
+        QTest::newRow("a NUL in UTF-16") << "nul-utf16";
+        QTest::newRow("UTF-32 (its mark starts as UTF-16's, then a NUL)") << "utf32";
 #endif
     }
     void refusedPaths() {
@@ -243,7 +167,15 @@ class TestFileChannel : public QObject {
             // Sparse: refused by its size, before anything is read.
             QFile huge(path);
             QVERIFY(huge.open(QIODevice::WriteOnly));
-            QVERIFY(huge.resize(FileChannel::kMaxInputBytes + 1));
+            QVERIFY(huge.resize(platform::LineReader::kMaxBytes + 1));
+        } else if (kind == "nul") {
+            QVERIFY(testfiles::WriteAll(path, QByteArray("/m/a.mp3\r\n/m/secret.txt\0.mp3\r\n", 29)));
+        } else if (kind == "nul-utf16") {
+            QVERIFY(testfiles::WriteAll(path,
+                                        utf16(QStringConverter::Utf16BE, QStringLiteral("/m/a") + QChar(0))));
+        } else if (kind == "utf32") {
+            QStringEncoder utf32(QStringConverter::Utf32LE, QStringConverter::Flag::WriteBom);
+            QVERIFY(testfiles::WriteAll(path, utf32(QStringLiteral("/m/a.mp3\r\n"))));
         } else if (kind == "unreadable") {
             // The user's own file, opened as that user: root reads every file.
             QVERIFY(testfiles::WriteAll(path, "a\r\n"));
@@ -272,7 +204,7 @@ class TestFileChannel : public QObject {
         QCOMPARE(channel.mode(), FileChannel::Mode::Closed);
         QVERIFY(!channel.ErrorString().isEmpty());
         QVERIFY(channel.Eof());
-        QString line;
+        QStringView line;
         QVERIFY(!channel.LineInput(line));
         // A refused open leaves the channel free for the next one.
         QVERIFY(testfiles::WriteAll(dir.filePath("good.m3u"), "ok\r\n"));
@@ -307,14 +239,14 @@ class TestFileChannel : public QObject {
 #ifdef Q_OS_LINUX
     void fileOfUnknownSizeReadWhole() {
         // The system reports the size of a file under /proc as 0: it is read to its end anyway.
-        const QString path = QStringLiteral("/proc/self/cmdline");
+        const QString path = QStringLiteral("/proc/version");
         QFile direct(path);
         QVERIFY(direct.open(QIODevice::ReadOnly));
         const QByteArray expected = direct.readAll();
         QVERIFY(!expected.isEmpty());
         FileChannel channel;
         QStringList lines = readAllLines(channel, path);
-        QCOMPARE(lines.join(QLatin1Char('\n')).toUtf8(), expected);
+        QCOMPARE((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), expected);
     }
 #endif
 
@@ -344,8 +276,9 @@ class TestFileChannel : public QObject {
         }
         const mode_t mask = ::umask(022);
         FileChannel channel;
-        QVERIFY(channel.OpenForOutput(path));
-        QVERIFY(channel.Write("new\r\n"));
+        platform::AtomicFile* const output = channel.OpenForOutput(path);
+        QVERIFY(output);
+        QVERIFY(output->Write("new\r\n"));
         QVERIFY(channel.Close());
         ::umask(mask);
         QCOMPARE(testfiles::ReadAll(path), QByteArray("new\r\n"));
@@ -365,8 +298,9 @@ class TestFileChannel : public QObject {
         const QString path = scratch.filePath(QStringLiteral("kept.m3u"));
         QVERIFY(testfiles::WriteAll(path, "old\r\n"));
         FileChannel channel;
-        QVERIFY(channel.OpenForOutput(path));
-        QVERIFY(channel.Write(QByteArray(100000, 'x'))); // past the write buffer
+        platform::AtomicFile* const output = channel.OpenForOutput(path);
+        QVERIFY(output);
+        QVERIFY(output->Write(QByteArray(100000, 'x'))); // past the write buffer
         channel.Abandon();
         QCOMPARE(channel.mode(), FileChannel::Mode::Closed);
         QCOMPARE(testfiles::ReadAll(path), QByteArray("old\r\n"));

@@ -64,7 +64,7 @@ class TestProgramFacts : public QObject {
         }
         platform::SingleInstance afterwards;
         QVERIFY(afterwards.tryAcquire());
-        QVERIFY(platform::SingleInstance::lockFilePath().startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR")));
+        QVERIFY(afterwards.lockFilePath().startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR")));
     }
 
 #ifdef Q_OS_UNIX
@@ -92,12 +92,14 @@ class TestProgramFacts : public QObject {
     void lockLeftByKilledProcess() {
         LockHolderProcess holder;
         QVERIFY(holder.start());
+        QString lockFile;
         {
             platform::SingleInstance whileRunning;
             QVERIFY(!whileRunning.tryAcquire());
+            lockFile = whileRunning.lockFilePath();
         }
         holder.kill();
-        QVERIFY(QFile::exists(platform::SingleInstance::lockFilePath()));
+        QVERIFY(QFile::exists(lockFile));
         platform::SingleInstance next;
         QVERIFY(next.tryAcquire());
     }

@@ -1,4 +1,4 @@
-// Trim, lower case, the "*" pattern match, and the path forms the importer tells apart.
+// Trim, lower case, and the path forms the importer tells apart.
 #include "platform/paths.h"
 #include "platform/text_ops.h"
 #include "support/test_env.h"
@@ -52,57 +52,6 @@ class TestTextOps : public QObject {
         QCOMPARE(platform::LowerCase(text), lower);
     }
 
-    void matchesPattern_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("pattern");
-        QTest::addColumn<bool>("matches");
-        QTest::newRow("folder search hit") << "\\mix.m3u"
-                                           << "\\*.*" << true;
-        QTest::newRow("separator and dot only") << "\\."
-                                                << "\\*.*" << true;
-        QTest::newRow("no separator first") << "mix.m3u"
-                                            << "\\*.*" << false;
-        QTest::newRow("no dot") << "\\mix"
-                                << "\\*.*" << false;
-        QTest::newRow("later separator") << "\\lists\\mix.m3u"
-                                         << "\\*.*" << true;
-        QTest::newRow("posix folder search") << "/mix.m3u"
-                                             << "/*.*" << true;
-        QTest::newRow("posix dot before separator") << "/a.b/mix"
-                                                    << "/*.*" << true;
-        QTest::newRow("star matches nothing") << ""
-                                              << "*" << true;
-        QTest::newRow("empty pattern") << ""
-                                       << "" << true;
-        QTest::newRow("empty pattern, text") << "a"
-                                             << "" << false;
-        QTest::newRow("literal") << "abc"
-                                 << "abc" << true;
-        QTest::newRow("case-sensitive") << "ABC"
-                                        << "abc" << false;
-        QTest::newRow("star in the middle") << "a-long-b"
-                                            << "a*b" << true;
-        QTest::newRow("star at the end") << "abc"
-                                         << "ab*" << true;
-        QTest::newRow("two stars") << "x.y.z"
-                                   << "*.*.*" << true;
-        QTest::newRow("backtracking") << "aXbYb"
-                                      << "a*b" << true;
-        QTest::newRow("backtracking fails") << "aXbYc"
-                                            << "a*b" << false;
-        // Only "*" is special: "?" and "#" stand for themselves.
-        QTest::newRow("question mark literal") << "a"
-                                               << "?" << false;
-        QTest::newRow("hash literal") << "1"
-                                      << "#" << false;
-    }
-    void matchesPattern() {
-        QFETCH(QString, text);
-        QFETCH(QString, pattern);
-        QFETCH(bool, matches);
-        QCOMPARE(platform::MatchesPattern(text, pattern), matches);
-    }
-
     void absoluteEntries_data() {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<bool>("absolute");
@@ -133,11 +82,9 @@ class TestTextOps : public QObject {
 #ifdef Q_OS_WIN
         QVERIFY(platform::IsFolderSeparator(QLatin1Char('\\')));
         QVERIFY(!platform::IsFolderSeparator(QLatin1Char('/')));
-        QCOMPARE(platform::FolderSearchPattern(), QStringLiteral("\\*.*"));
 #else
         QVERIFY(platform::IsFolderSeparator(QLatin1Char('/')));
         QVERIFY(!platform::IsFolderSeparator(QLatin1Char('\\')));
-        QCOMPARE(platform::FolderSearchPattern(), QStringLiteral("/*.*"));
 #endif
     }
 };

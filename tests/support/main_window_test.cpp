@@ -1,6 +1,7 @@
 // Set-up and clean-up of the main window tests.
 #include "main_window_test.h"
 
+#include "core/playlist/save_playlist.h"
 #include "core/shared.h"
 #include "platform/file_channel.h"
 #include "support/as_user.h"
@@ -40,7 +41,7 @@ bool MainWindowTest::SetUpMainWindow(Shown shown) {
 
 void MainWindowTest::TearDownMainWindow() {
     QDir::setCurrent(startDirectory_); // leaves a folder that goes with the test, or a mount
-    platform::FileChannel::SetOutputFaultHook(nullptr);
+    SetWriteFaultHook(nullptr);
     platform::FileChannel::One().Abandon();
     window.reset();
     fake.reset();

@@ -1,5 +1,7 @@
 // The close sequence: the appearance stored on every close, the end with an unchanged list, the
-// save question with a changed one, and each of its answers.
+// save question with a changed one, and each of its answers; the session's end (the session
+// manager's request, SIGTERM and SIGHUP).
+#include "core/playlist/save_playlist.h"
 #include "core/shared.h"
 #include "platform/file_channel.h"
 #include "platform/settings_backend.h"
@@ -136,6 +138,87 @@ class TestCloseSequence : public MainWindowTest {
         QCOMPARE(fake->ends, 0);
     }
 
+    // The session manager's request before the session ends: the appearance stored as a close
+    // stores it; the save question for a changed list only when the session manager lets the
+    // program interact (and it is asked about that only then), and then the session's end is
+    // to be cancelled. The program is never ended here.
+    void sessionCommitData_data() {
+        QTest::addColumn<qint16>("modified");
+        QTest::addColumn<bool>("interaction");
+        QTest::addColumn<bool>("askingAlready");
+        QTest::addColumn<bool>("sessionMayEnd");
+        QTest::newRow("unchanged list") << kFalse << true << false << true;
+        QTest::newRow("changed list, interaction allowed") << kTrue << true << false << false;
+        QTest::newRow("changed list, no interaction") << kTrue << false << false << true;
+        QTest::newRow("changed list, question open") << kTrue << true << true << false;
+    }
+    void sessionCommitData() {
+        QFETCH(qint16, modified);
+        QFETCH(bool, interaction);
+        QFETCH(bool, askingAlready);
+        QFETCH(bool, sessionMayEnd);
+        ListModified = modified;
+        saved* open = nullptr;
+        if (askingAlready) {
+            window->closebtm->click();
+            open = window->SaveQuestion();
+            QVERIFY(open);
+        }
+        writes.clear();
+        const int beeps = fake->beeps;
+        int asked = 0;
+        const bool mayEnd = window->CommitSessionData([&] {
+            ++asked;
+            return interaction;
+        });
+        QCOMPARE(mayEnd, sessionMayEnd);
+        QCOMPARE(asked, modified == kFalse ? 0 : 1);
+        QCOMPARE(writes.size(), 12);
+        QCOMPARE(writes.last(), QStringLiteral("DelDir=0"));
+        QCOMPARE(fake->ends, 0);
+        QVERIFY(window->isVisible());
+        QCOMPARE(ListModified, modified);
+        const bool asking = !sessionMayEnd;
+        QCOMPARE(window->SaveQuestion() != nullptr, asking);
+        if (askingAlready) {
+            QCOMPARE(window->SaveQuestion(), open); // brought to the front, not loaded again
+            QCOMPARE(fake->beeps, beeps);
+        } else if (asking) {
+            QVERIFY(window->SaveQuestion()->isVisible());
+            QCOMPARE(fake->beeps, beeps + 1);
+            QCOMPARE(ExitAfterSave, kTrue);
+        }
+    }
+
+    // SIGTERM and SIGHUP: stored as a close stores, then ended without a question, also with a
+    // changed list and while the question is open.
+    void endOnSignal_data() {
+        QTest::addColumn<qint16>("modified");
+        QTest::addColumn<bool>("askingAlready");
+        QTest::newRow("unchanged list") << kFalse << false;
+        QTest::newRow("changed list") << kTrue << false;
+        QTest::newRow("question open") << kTrue << true;
+    }
+    void endOnSignal() {
+        QFETCH(qint16, modified);
+        QFETCH(bool, askingAlready);
+        ListModified = modified;
+        if (askingAlready)
+            window->closebtm->click();
+        writes.clear();
+        const int beeps = fake->beeps;
+        window->Pic->SetFontSize(12.0f);
+        window->EndOnSignal();
+        QCOMPARE(fake->ends, 1);
+        QCOMPARE(fake->log.last(), QStringLiteral("end"));
+        QCOMPARE(writes.size(), 12);
+        QVERIFY(writes.contains(QStringLiteral("PicFontSize=12")));
+        QCOMPARE(writes.last(), QStringLiteral("DelDir=0"));
+        QCOMPARE(fake->beeps, beeps);
+        QCOMPARE(window->SaveQuestion() != nullptr, askingAlready);
+        QVERIFY(fake->saveDialogs.isEmpty());
+    }
+
     // Each answer of the question, and what a later ordinary save and a later close do then.
     void answers_data() {
         QTest::addColumn<QString>("answer");
@@ -170,8 +253,7 @@ class TestCloseSequence : public MainWindowTest {
             fake->answers.push_back(platform::MsgAnswer::No);
         } else if (answer == QLatin1String("yesFail")) {
             fake->saveNames.push_back(target);
-            platform::FileChannel::SetOutputFaultHook(
-                [](const QString&) { return QStringLiteral("No space left on device"); });
+            SetWriteFaultHook([](const QString&) { return QStringLiteral("No space left on device"); });
         }
         // While the save dialog is open the question is gone already.
         bool questionGoneDuringDialog = false;
@@ -200,7 +282,7 @@ class TestCloseSequence : public MainWindowTest {
 
         // Back in the running program: the list still marked, nothing open, the request to end
         // after a save withdrawn.
-        platform::FileChannel::SetOutputFaultHook(nullptr);
+        SetWriteFaultHook(nullptr);
         QVERIFY(!window->SaveQuestion());
         QVERIFY(window->isVisible());
         QCOMPARE(ListModified, kTrue);

@@ -154,37 +154,51 @@ class TestListCommands : public MainWindowTest {
     }
 
     // 削除 removes exactly the selected entries, made with the mouse as a user makes them; the
-    // current entry is then the one standing at its old index, or the last one, or none.
+    // current entry is then the one standing at its old index, or the last one, or none. The
+    // Delete key in the list presses 削除: every row once with the button, once with the key.
     void deleteSelected_data() {
         QTest::addColumn<QList<Click>>("clicks");
         QTest::addColumn<QStringList>("left");
         QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("byKey");
         const auto ctrl = Qt::ControlModifier;
         const auto shift = Qt::ShiftModifier;
-        QTest::newRow("Ctrl+click A C E")
-            << QList<Click>{{0, {}}, {2, ctrl}, {4, ctrl}} << QStringList{"B", "D", "F"} << "F";
-        QTest::newRow("Shift+click C to E")
-            << QList<Click>{{2, {}}, {4, shift}} << QStringList{"A", "B", "F"} << "F";
-        QTest::newRow("Shift+click E back to C")
-            << QList<Click>{{4, {}}, {2, shift}} << QStringList{"A", "B", "F"} << "F";
-        QTest::newRow("one entry") << QList<Click>{{1, {}}} << QStringList{"A", "C", "D", "E", "F"} << "C";
-        QTest::newRow("first and last")
-            << QList<Click>{{0, {}}, {5, ctrl}} << QStringList{"B", "C", "D", "E"} << "E";
-        QTest::newRow("Ctrl+Shift adds a range")
-            << QList<Click>{{0, {}}, {2, ctrl}, {4, ctrl | shift}} << QStringList{"B", "F"} << "F";
-        QTest::newRow("all") << QList<Click>{{0, {}}, {5, shift}} << QStringList{} << "";
-        QTest::newRow("none selected") << QList<Click>{{3, {}}, {3, ctrl}} << kSix << "D";
+        for (const bool byKey : {false, true}) {
+            const auto row = [byKey](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(QString::fromUtf8(byKey ? "Delete key: " : "削除: ") +
+                                                QString::fromUtf8(name)));
+            };
+            row("Ctrl+click A C E") << QList<Click>{{0, {}}, {2, ctrl}, {4, ctrl}}
+                                    << QStringList{"B", "D", "F"} << "F" << byKey;
+            row("Shift+click C to E")
+                << QList<Click>{{2, {}}, {4, shift}} << QStringList{"A", "B", "F"} << "F" << byKey;
+            row("Shift+click E back to C")
+                << QList<Click>{{4, {}}, {2, shift}} << QStringList{"A", "B", "F"} << "F" << byKey;
+            row("one entry") << QList<Click>{{1, {}}} << QStringList{"A", "C", "D", "E", "F"} << "C" << byKey;
+            row("first and last") << QList<Click>{{0, {}}, {5, ctrl}} << QStringList{"B", "C", "D", "E"}
+                                  << "E" << byKey;
+            row("Ctrl+Shift adds a range") << QList<Click>{{0, {}}, {2, ctrl}, {4, ctrl | shift}}
+                                           << QStringList{"B", "F"} << "F" << byKey;
+            row("all") << QList<Click>{{0, {}}, {5, shift}} << QStringList{} << "" << byKey;
+            row("none selected") << QList<Click>{{3, {}}, {3, ctrl}} << kSix << "D" << byKey;
+        }
     }
     void deleteSelected() {
         QFETCH(QList<Click>, clicks);
         QFETCH(QStringList, left);
         QFETCH(QString, current);
+        QFETCH(bool, byKey);
         AddEntries(kSix);
         for (const Click& click : clicks)
             clickRow(window->List1, click.row, click.keys);
         QCOMPARE(window->List1->SelCount(), kSix.size() - left.size());
         ListModified = kFalse;
-        QTest::mouseClick(window->Del_One, Qt::LeftButton);
+        QSignalSpy pressed(window->Del_One, &QPushButton::clicked);
+        if (byKey)
+            QTest::keyClick(window->List1, Qt::Key_Delete);
+        else
+            QTest::mouseClick(window->Del_One, Qt::LeftButton);
+        QCOMPARE(pressed.count(), 1); // the key goes the button's way
         QCOMPARE(entriesOf(*window->List1), left);
         QCOMPARE(window->List1->Text(), current);
         QCOMPARE(window->List1->ListIndex(), current.isEmpty() ? -1 : int(left.indexOf(current)));

@@ -64,13 +64,14 @@ std::unique_ptr<frmAbout> frmAbout::Load(QWidget& mainWindow, std::function<void
 frmAbout::frmAbout(QWidget& mainWindow, std::function<void()> unload)
     : QDialog(&mainWindow), main_(mainWindow), unload_(std::move(unload)) {
     // Fixed dialog border without minimise and maximise buttons; a dialog of the main window,
-    // so it has no taskbar entry of its own.
+    // kept out of the taskbar below.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setWindowIcon(QApplication::windowIcon());
     setFont(japaneseFont(font(), 9.0));
     buildLayout();
     platform::KeepInFrontOf(this, &main_);
+    platform::KeepOutOfTaskbar(this);
 }
 
 frmAbout::~frmAbout() = default;
@@ -110,6 +111,7 @@ void frmAbout::buildLayout() {
         textPalette.setColor(group, QPalette::Base, Qt::transparent);
     Text1->setPalette(textPalette);
     Text1->setAutoFillBackground(false);
+    Label2->setBuddy(Text1); // the address box is read by its label
 
     cmdOK = place(new QPushButton(texts::kOk, this), kCmdOK);
     cmdOK->setAutoDefault(true);

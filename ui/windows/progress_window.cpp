@@ -91,12 +91,13 @@ void ProgressBarControl::showValue() {
 // ---- Form3 -----------------------------------------------------------------------------------
 
 Form3::Form3(QWidget& mainWindow) : QWidget(&mainWindow), main_(mainWindow) {
-    // No border and so no title bar; a tool window, kept out of the taskbar.
+    // No border and so no title bar; a tool window, kept out of the taskbar below.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(texts::kProgressCaption);
     buildLayout();
     platform::KeepInFrontOf(this, &main_);
+    platform::KeepOutOfTaskbar(this);
     Form_Load();
 }
 
@@ -104,6 +105,7 @@ Form3::~Form3() = default;
 
 void Form3::buildLayout() {
     ProgBar = place(new ProgressBarControl(this), kProgBar);
+    ProgBar->setAccessibleName(texts::kProgressCaption); // the bar has no caption; the window's
 
     perc = place(new QLabel(this), kPerc);
     perc->setAlignment(Qt::AlignRight | Qt::AlignTop);

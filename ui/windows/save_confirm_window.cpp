@@ -45,12 +45,14 @@ std::unique_ptr<saved> saved::Load(QWidget& mainWindow, MainHost& host, std::fun
 
 saved::saved(QWidget& mainWindow, MainHost& host, std::function<void()> unload)
     : QDialog(&mainWindow), main_(mainWindow), host_(host), unload_(std::move(unload)) {
-    // Fixed tool-window border: a small caption with only the close box, no taskbar entry.
+    // Fixed tool-window border: a small caption with only the close box; kept out of the taskbar
+    // below.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(texts::kSaveConfirmCaption);
     setFont(japaneseFont(font(), 9.0));
     buildLayout();
     platform::KeepInFrontOf(this, &main_);
+    platform::KeepOutOfTaskbar(this);
 }
 
 saved::~saved() = default;

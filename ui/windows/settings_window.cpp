@@ -2,7 +2,9 @@
 #include "ui/windows/settings_window.h"
 
 #include "core/store/store.h"
+#include "platform/desktop.h"
 #include "platform/program_facts.h"
+#include "platform/settings_backend.h"
 #include "platform/widgets/window_rules.h"
 #include "resources/texts.h"
 #include "ui/list_box.h"
@@ -17,6 +19,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -53,6 +56,10 @@ constexpr float kListMaxSize = 13.0f;
 
 // The multi-line extension box. Enter goes on to the window, which presses its default button;
 // Ctrl+Enter types a line break; Tab moves the focus on.
+// The extension list's box. It takes no more than the store keeps: a longer list would be read
+// back as the default one (platform::SettingsBackend::kMaxValueLength), so, as a text box with a
+// maximum length does, a key that would pass it beeps and a paste or drop is cut to what fits
+// (which also spares the box laying out a huge pasted word).
 class ExtensionBox final : public QPlainTextEdit {
   public:
     explicit ExtensionBox(QWidget* parent) : QPlainTextEdit(parent) {
@@ -60,18 +67,64 @@ class ExtensionBox final : public QPlainTextEdit {
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
 
+    // Characters as stored: a line break is CR LF, and OK may add the final space.
+    static constexpr qsizetype kRoom = platform::SettingsBackend::kMaxValueLength - 1;
+    static qsizetype StoredLength(QStringView text) {
+        qsizetype length = text.size();
+        for (const QChar c : text) {
+            if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+                ++length;
+        }
+        return length;
+    }
+
   protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             if (event->modifiers() & Qt::ControlModifier) {
-                insertPlainText(QStringLiteral("\n"));
+                if (roomLeft() >= 2)
+                    insertPlainText(QStringLiteral("\n"));
+                else
+                    platform::Beep();
                 event->accept();
             } else {
                 event->ignore();
             }
             return;
         }
+        const QString typed = event->text();
+        if (!typed.isEmpty() && typed.at(0).isPrint() && StoredLength(typed) > roomLeft()) {
+            platform::Beep();
+            event->accept();
+            return;
+        }
         QPlainTextEdit::keyPressEvent(event);
+    }
+
+    void insertFromMimeData(const QMimeData* source) override {
+        if (!source->hasText())
+            return;
+        QString text = source->text();
+        qsizetype room = roomLeft();
+        qsizetype taken = 0;
+        for (; taken < text.size(); ++taken) {
+            room -= StoredLength(QStringView(text).mid(taken, 1));
+            if (room < 0)
+                break;
+        }
+        if (taken < text.size()) {
+            platform::Beep();
+            if (taken > 0 && text.at(taken - 1).isHighSurrogate())
+                --taken; // never half a character
+            text.truncate(taken);
+        }
+        insertPlainText(text);
+    }
+
+  private:
+    // What may still be typed in place of the selection.
+    qsizetype roomLeft() const {
+        return kRoom - StoredLength(document()->toRawText()) + StoredLength(textCursor().selectedText());
     }
 };
 
@@ -88,14 +141,15 @@ std::unique_ptr<Form2> Form2::Load(Main& main, std::function<void()> unload) {
 Form2::Form2(Main& main, std::function<void()> unload)
     : QDialog(&main), main_(main), unload_(std::move(unload)) {
     setWindowTitle(texts::kSettingsCaption);
-    // Fixed dialog border: no minimise or maximise button; a dialog of the main window, so it
-    // has no taskbar entry of its own.
+    // Fixed dialog border: no minimise or maximise button; a dialog of the main window, kept out
+    // of the taskbar below.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setWindowIcon(QApplication::windowIcon());
     setFont(japaneseFont(font(), 9.0));
     buildLayout();
     platform::KeepInFrontOf(this, &main_);
+    platform::KeepOutOfTaskbar(this);
 }
 
 Form2::~Form2() = default;
@@ -120,6 +174,11 @@ void Form2::buildLayout() {
     Command5 = place(new QPushButton(texts::kFontButton, Frame6), kCommand5);
     Command6 = place(new QPushButton(texts::kBackgroundButton, Frame6), kCommand6);
     ShowFront = place(new QCheckBox(texts::kShowFront, Frame4), kShowFront);
+    // A frame inside a frame would be read by the outer frame's caption (Qt names a control by
+    // the frame it lies in), so both inner frames read as 表示設定 and their buttons could not be
+    // told apart: each frame is named by its own caption.
+    for (QGroupBox* frame : {Frame2, Frame1, Frame4, Frame5, Frame6})
+        frame->setAccessibleName(frame->title());
 
     Command1 = place(new QPushButton(texts::kOk, this), kCommand1);
     Command2 = place(new QPushButton(texts::kCancelLatin, this), kCommand2);

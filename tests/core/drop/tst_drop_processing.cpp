@@ -100,6 +100,13 @@ class TestDropProcessing : public MainWindowTest {
                                        << "";
         QTest::newRow("two dots") << "/m/a.tar.GZ"
                                   << "gz";
+        // The ASCII range's edges: A and Z are converted, the characters just outside are not.
+        QTest::newRow("A alone") << "/m/x.A"
+                                 << "a";
+        QTest::newRow("Z alone") << "/m/x.Z"
+                                 << "z";
+        QTest::newRow("beside A and Z") << "/m/x.@[`{"
+                                        << "@[`{";
         // k is counted on the path as dropped, the characters taken from its trimmed form.
         QTest::newRow("space after the extension") << "/m/a.mp3 "
                                                    << ".mp3";
@@ -521,8 +528,9 @@ class TestDropProcessing : public MainWindowTest {
         const QString saved = at("saved.m3u");
         QVERIFY(testfiles::WriteAll(saved, "old content\r\n"));
         platform::FileChannel& channel = platform::FileChannel::One();
-        QVERIFY(channel.OpenForOutput(saved));
-        QVERIFY(channel.Write("half\r\n"));
+        platform::AtomicFile* const output = channel.OpenForOutput(saved);
+        QVERIFY(output);
+        QVERIFY(output->Write("half\r\n"));
         QVERIFY(testfiles::WriteAll(at("list.m3u"), "/p/x.mp3\n"));
         dropFiles(window->List1, {at("list.m3u")});
         QCOMPARE(fake->messageTitles(), QStringList{texts::kInvalidFileTitle});
@@ -649,6 +657,54 @@ class TestDropProcessing : public MainWindowTest {
         dropFiles(window->List1, {at("saved.m3u")});
         QCOMPARE(entriesOf(*window->List1), expected);
         QVERIFY(fake->messages.isEmpty());
+    }
+
+    // Lines of a uri-list exactly as another program may send them ("%F" the folder's URL): a
+    // NUL percent-escaped (the system would cut the name there: "secret.txt%00.m3u" would read
+    // secret.txt) and bytes that are no UTF-8 standing raw are refused like CR and LF, and named
+    // in the message (a NUL as U+FFFD); a relative file URL names no file of the drop and is
+    // left out without a word, as a line that is no URL is. Beside each name lies the file a wrong reading
+    // would take, a playlist whose entry would show in the list.
+    void uriLinesAsSent_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("file"); // in the folder: the file it must not reach
+        QTest::addColumn<QString>("shown");   // in the message; empty: no message
+        QTest::newRow("NUL in a playlist's name")
+            << QByteArray("%F/secret.txt%00.m3u") << QByteArray("secret.txt") << "secret.txt\uFFFD.m3u";
+        QTest::newRow("NUL in a listed name")
+            << QByteArray("%F/song.mp3%00.mp3") << QByteArray("song.mp3") << "song.mp3\uFFFD.mp3";
+        QTest::newRow("raw bytes that are no UTF-8")
+            << QByteArray("%F/\xff\xfe.mp3") << QByteArray("\xff\xfe.mp3") << "\uFFFD\uFFFD.mp3";
+        QTest::newRow("raw Latin-1 playlist")
+            << QByteArray("%F/caf\xe9.m3u") << QByteArray("caf\xe9.m3u") << "caf\uFFFD.m3u";
+        QTest::newRow("relative file URL") << QByteArray("file:%R/rel.mp3") << QByteArray("rel.mp3") << "";
+        // A NUL standing raw makes the line no URL at all (QUrl finds it invalid): left out.
+        QTest::newRow("NUL standing raw in a playlist's name")
+            << QByteArray("%F/secret.txt\0.m3u", 19) << QByteArray("secret.txt") << "";
+        QTest::newRow("relative file URL of a playlist")
+            << QByteArray("file:%R/rel.m3u") << QByteArray("rel.m3u") << "";
+    }
+    void uriLinesAsSent() {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, shown);
+        const QByteArray folder = QFile::encodeName(dir->path());
+        QVERIFY(createRawFile(folder + '/' + file, "/p/never.mp3\n"));
+        line.replace("%F", fileUriOf(folder));
+        line.replace("%R",
+                     QFile::encodeName(QDir::current().relativeFilePath(dir->path())).toPercentEncoding("/"));
+        dropUriList(window->List1,
+                    {fileUriOf(folder + "/before.mp3"), line, fileUriOf(folder + "/after.mp3")});
+        QCOMPARE(entriesOf(*window->List1), (QStringList{at("before.mp3"), at("after.mp3")}));
+        if (shown.isEmpty()) {
+            QVERIFY(fake->messages.isEmpty());
+        } else {
+            QCOMPARE(fake->messageTitles(), QStringList{QStringLiteral("情報")});
+            QCOMPARE(fake->messages.first().text,
+                     texts::kRefusedNamesMessage + QLatin1Char('\n') + at(shown));
+        }
+        QVERIFY(window->List1->isEnabled());
+        QVERIFY(!platform::FileChannel::One().IsOpen());
     }
 
     // Many such names: ten are listed, the rest counted.

@@ -1,7 +1,7 @@
 // The playlist format on its own: which extensions are playlists, a line's bytes as written and
 // read back, what a line names, and which names a line can hold. Links the core alone and runs
-// with a QCoreApplication. Reading whole files through file channel 1 (line ends, encodings) is
-// tested in tests/platform/tst_file_channel.cpp.
+// with a QCoreApplication. Reading whole texts into lines (line ends, encodings) is tested in
+// tests/platform/tst_line_reader.cpp.
 #include "core/playlist/m3u_format.h"
 #include "support/test_env.h"
 
@@ -45,7 +45,9 @@ class TestM3uFormat : public QObject {
         QFETCH(QString, entry);
         QFETCH(QByteArray, bytes);
         QCOMPARE(m3u::EncodeLine(entry), bytes);
-        QCOMPARE(m3u::DecodeText(bytes), entry + QStringLiteral("\r\n"));
+        const std::optional<QString> text = m3u::DecodeText(bytes);
+        QVERIFY(text);
+        QCOMPARE(*text, entry + QStringLiteral("\r\n"));
     }
 
     // What a trimmed line that is no comment names, read from a playlist in "/lists/".
@@ -78,7 +80,8 @@ class TestM3uFormat : public QObject {
         QFETCH(QString, entry);
         QVERIFY(!m3u::IsComment(line));
         const QString folder = m3u::PlaylistFolder(QStringLiteral("/lists/x.m3u"));
-        const std::optional<QString> got = m3u::EntryOfLine(line, folder, false);
+        m3u::EscapedNames escaped = m3u::EscapedNames::Kept;
+        const std::optional<QString> got = m3u::EntryOfLine(line, folder, escaped);
         QCOMPARE(got.has_value(), names);
         if (names)
             QCOMPARE(*got, entry);
@@ -98,6 +101,7 @@ class TestM3uFormat : public QObject {
         QTest::newRow("Japanese") << QStringLiteral("/音楽/曲.mp3") << true;
         QTest::newRow("CR") << "/m/a\rb.mp3" << false;
         QTest::newRow("LF") << "/m/a\nb.mp3" << false;
+        QTest::newRow("NUL") << QStringLiteral("/m/secret.txt") + QChar(0) + QStringLiteral(".m3u") << false;
         QTest::newRow("lone surrogate") << QStringLiteral("/m/") + QChar(0xD800) << false;
         // Names are looked at eight characters at a time: each mark at every place of a block
         // of eight, of the block after it and of the short tail.
@@ -109,6 +113,8 @@ class TestM3uFormat : public QObject {
         } marks[] = {
             {"CR", QStringLiteral("\r"), false},
             {"LF", QStringLiteral("\n"), false},
+            {"NUL", QString(QChar(0)), false},
+            {"control character 1", QString(QChar(1)), true},
             {"tab", QStringLiteral("\t"), true},
             {"control character 14", QString(QChar(14)), true},
             {"pair", QStringLiteral("\U0001F3B5"), true},

@@ -303,12 +303,10 @@ class TestSavePlaylist : public MainWindowTest {
         if (setup == QLatin1String("folder"))
             QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("box.m3u")));
         if (setup == QLatin1String("fullOnWrite"))
-            platform::FileChannel::SetOutputFaultHook(
-                [](const QString&) { return QStringLiteral("No space left on device"); });
+            SetWriteFaultHook([](const QString&) { return QStringLiteral("No space left on device"); });
         if (setup == QLatin1String("fullOnCommit")) {
             window->List1->Clear(); // no line is written: only the commit is asked
-            platform::FileChannel::SetOutputFaultHook(
-                [](const QString&) { return QStringLiteral("No space left on device"); });
+            SetWriteFaultHook([](const QString&) { return QStringLiteral("No space left on device"); });
         }
         if (asUser) { // the user's own folder and files
             QVERIFY(asuser::Own(dir->path()));
@@ -347,7 +345,7 @@ class TestSavePlaylist : public MainWindowTest {
         QFile::setPermissions(at(QStringLiteral("locked")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         // The program goes on: the next save into a good place works.
-        platform::FileChannel::SetOutputFaultHook(nullptr);
+        SetWriteFaultHook(nullptr);
         window->List1->AddItem(QStringLiteral("next.mp3"));
         fake->saveNames.push_back(at(QStringLiteral("next.m3u")));
         save();

@@ -1,7 +1,7 @@
 // Sending with リスト送信: "Lystrel.m3u" written in the current directory and handed to the opener
 // by its absolute path; nothing for an empty list; a send that cannot write opens nothing.
+#include "core/playlist/save_playlist.h"
 #include "core/shared.h"
-#include "platform/file_channel.h"
 #include "resources/texts.h"
 #include "support/as_user.h"
 #include "support/fake_desktop.h"
@@ -113,8 +113,7 @@ class TestSend : public MainWindowTest {
             QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("Lystrel.m3u")));
         } else if (setup == QLatin1String("full")) {
             QVERIFY(testfiles::WriteAll(sendFile(), kOldBytes));
-            platform::FileChannel::SetOutputFaultHook(
-                [](const QString&) { return QStringLiteral("No space left on device"); });
+            SetWriteFaultHook([](const QString&) { return QStringLiteral("No space left on device"); });
         } else if (setup == QLatin1String("removed")) {
             QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("gone")));
             QVERIFY(QDir::setCurrent(dir->filePath(QStringLiteral("gone"))));

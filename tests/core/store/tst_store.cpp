@@ -257,33 +257,6 @@ class TestStore : public QObject {
         QCOMPARE(platform::SettingsBackend::instance().read(QStringLiteral("ExText"), QString()), text);
     }
 
-    // Where the key's line is replaced or the line added: the file's other lines keep their bytes.
-    void valueSetInTheText_data() {
-        QTest::addColumn<QByteArray>("before");
-        QTest::addColumn<QByteArray>("after");
-        QTest::newRow("no file") << QByteArray() << QByteArray("[Propaty]\nShowFront=1\n");
-        QTest::newRow("other section only")
-            << QByteArray("[a]\nk=v") << QByteArray("[a]\nk=v\n\n[Propaty]\nShowFront=1\n");
-        QTest::newRow("key replaced, comment kept")
-            << QByteArray("[Propaty]\r\nShowFront = 0 ;old\r\nExText=x\r\n")
-            << QByteArray("[Propaty]\r\nShowFront=1;old\r\nExText=x\r\n");
-        QTest::newRow("added to the section")
-            << QByteArray("[Propaty]\nExText=x\n\n[b]\nShowFront=0\n")
-            << QByteArray("[Propaty]\nExText=x\nShowFront=1\n\n[b]\nShowFront=0\n");
-        QTest::newRow("the last of two lines")
-            << QByteArray("[Propaty]\nShowFront=0\n[Propaty]\nShowFront=2\n")
-            << QByteArray("[Propaty]\nShowFront=0\n[Propaty]\nShowFront=1\n");
-        QTest::newRow("a value over two lines") << QByteArray("[Propaty]\nShowFront=\"0\n0\"\nExText=x\n")
-                                                << QByteArray("[Propaty]\nShowFront=1\nExText=x\n");
-        QTest::newRow("UTF-8 mark") << QByteArray("\xef\xbb\xbf[Propaty]\nShowFront=0\n")
-                                    << QByteArray("\xef\xbb\xbf[Propaty]\nShowFront=1\n");
-    }
-    void valueSetInTheText() {
-        QFETCH(QByteArray, before);
-        QFETCH(QByteArray, after);
-        QCOMPARE(platform::ini::WithValue(before, "Propaty", "ShowFront", "1"), after);
-    }
-
     // The store reads the file as it is now: a change made on disk while the program runs (by
     // hand, or by another program) is seen without a new start. With the watcher, by the next
     // read once the event loop has run (its report comes through it: one pass, as the drop's pump
@@ -371,6 +344,39 @@ class TestStore : public QObject {
         testenv::FreshSettingsFile();
     }
 
+    // A rewrite in place that keeps the file's size and modification time is a change: the file's
+    // bytes tell it, whatever its stamp says; a rewrite with the same bytes costs no parse.
+    void rewriteOfTheSameSizeAndTimeSeen() {
+        auto& store = platform::SettingsBackend::instance();
+        const QString path = testenv::FreshSettingsFile();
+        const QByteArray name = QFile::encodeName(path);
+        putRaw(path, "[Propaty]\nExText=\"mp3 \"\n");
+        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 "));
+        QVERIFY(store.isWatched());
+        struct stat first {};
+        QCOMPARE(::stat(name.constData(), &first), 0);
+        const auto rewrite = [&](const QByteArray& ini) {
+            QVERIFY(testfiles::WriteAll(path, ini));
+            const struct timespec times[2] = {first.st_atim, first.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+            struct stat now {};
+            QCOMPARE(::stat(name.constData(), &now), 0);
+            QCOMPARE(now.st_size, first.st_size);
+            QCOMPARE(now.st_mtim.tv_sec, first.st_mtim.tv_sec);
+            QCOMPARE(now.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
+            QCOMPARE(now.st_ino, first.st_ino);
+            platform::DoEvents();
+        };
+        for (const char* text : {"ogg ", "wav ", "aac "}) {
+            rewrite("[Propaty]\nExText=\"" + QByteArray(text) + "\"\n");
+            QCOMPARE(Read(key::ExTextForDrop), QString::fromLatin1(text));
+        }
+        const auto before = store.checks();
+        rewrite("[Propaty]\nExText=\"aac \"\n");
+        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("aac "));
+        QCOMPARE(store.checks().parses, before.parses);
+    }
+
     // With the watcher and nothing changed, a read looks at nothing on disk; the store's own
     // save costs at most one look afterwards and no parse.
     void unchangedFileCostsNoLook() {
@@ -402,6 +408,24 @@ class TestStore : public QObject {
         QVERIFY(testfiles::WriteAll(path, "[Propaty]\nExText=x\n"));
         platform::DoEvents();
         QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("x"));
+    }
+
+    // A reported change is read in from the event loop, before any read asks: the read that
+    // follows (a drop's, once for every dropped path) has no file to parse, whatever it holds.
+    void changeReadInBeforeTheNextRead() {
+        auto& store = platform::SettingsBackend::instance();
+        const QString path = testenv::FreshSettingsFile();
+        putRaw(path, "[Propaty]\nExText=\"mp3 \"\n");
+        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 "));
+        QVERIFY(store.isWatched());
+        const auto before = store.checks();
+        QVERIFY(
+            testfiles::WriteAll(path, "[Propaty]\nExText=\"" + QByteArray(1024 * 1024, 'x') + " ogg \"\n"));
+        QTRY_VERIFY(store.checks().parses > before.parses);
+        const auto readIn = store.checks();
+        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 wav wma mid midi avi mpg mpeg ")); // too long
+        QCOMPARE(store.checks().parses, readIn.parses);
+        QCOMPARE(store.checks().looks, readIn.looks);
     }
 
     // Where no watcher can be had, every read looks at the file (and sees a change at once).

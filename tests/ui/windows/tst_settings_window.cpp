@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -296,6 +297,70 @@ class TestSettingsWindow : public QObject {
         QVERIFY(form.isNull());
         QVERIFY(writes_.contains(QStringLiteral("ExText=mp3\r\nogg ")));
         QCOMPARE(store().read(QStringLiteral("ExText"), QString()), QStringLiteral("mp3\r\nogg "));
+    }
+
+    // The extension box takes no more than the store keeps (a longer list would come back as
+    // the default list): a paste is cut to what fits, a key past it beeps; OK then stores what
+    // the box shows, with its final space, and it reads back as such.
+    void extensionBoxLimit_data() {
+        const qsizetype room = platform::SettingsBackend::kMaxValueLength - 1;
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("selectAll");
+        QTest::addColumn<QString>("pasted"); // null: a key instead
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("beeps");
+        const QString full(room, QLatin1Char('x'));
+        QTest::newRow("paste that fits") << "mp3 " << false << "ogg "
+                                         << "mp3 ogg " << 0;
+        QTest::newRow("paste cut to the room")
+            << "" << false << QString(room + 90, QLatin1Char('y')) << QString(room, QLatin1Char('y')) << 1;
+        QTest::newRow("huge paste") << "mp3 " << false << QString(10 * 1024 * 1024, QLatin1Char('z'))
+                                    << "mp3 " + QString(room - 4, QLatin1Char('z')) << 1;
+        QTest::newRow("line breaks are CR LF")
+            << "" << false << QString(room, QLatin1Char('\n')) << QString(room / 2, QLatin1Char('\n')) << 1;
+        QTest::newRow("pair not cut in half")
+            << QString(room - 1, QLatin1Char('x')) << false << QStringLiteral("😀")
+            << QString(room - 1, QLatin1Char('x')) << 1;
+        QTest::newRow("paste over a selection") << full << true << "wav "
+                                                << "wav " << 0;
+        QTest::newRow("key in a full box") << full << false << QString() << full << 1;
+        QTest::newRow("key over a selection") << full << true << QString() << "a" << 0;
+        QTest::newRow("key with room") << QString(room - 1, QLatin1Char('x')) << false << QString()
+                                       << QString(room - 1, QLatin1Char('x')) + 'a' << 0;
+    }
+    void extensionBoxLimit() {
+        QFETCH(QString, before);
+        QFETCH(bool, selectAll);
+        QFETCH(QString, pasted);
+        QFETCH(QString, after);
+        QFETCH(int, beeps);
+        FakeDesktop fake;
+        auto main = makeMain();
+        QPointer<Form2> form = open(*main);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        form->SetExTextText(before);
+        form->ExText->setFocus();
+        form->ExText->moveCursor(QTextCursor::End);
+        if (selectAll)
+            form->ExText->selectAll();
+        fake.beeps = 0;
+        if (pasted.isNull()) {
+            QTest::keyClick(form->ExText, Qt::Key_A);
+        } else {
+            QGuiApplication::clipboard()->setText(pasted);
+            form->ExText->paste();
+        }
+        QString shown = form->ExTextText();
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QCOMPARE(shown.size(), after.size());
+        QVERIFY(shown == after);
+        QCOMPARE(fake.beeps, beeps);
+        QString stored = form->ExTextText();
+        if (!stored.endsWith(QLatin1Char(' ')))
+            stored += QLatin1Char(' ');
+        QVERIFY(stored.size() <= platform::SettingsBackend::kMaxValueLength);
+        form->Command1->click();
+        QVERIFY(store().read(QStringLiteral("ExText"), QString()) == stored);
     }
 
     void showFrontAtOk() {

@@ -2,7 +2,7 @@
 """End-to-end cases of Lystrel: the built program in a real X server with a real window manager,
 driven from outside as a person would drive it.
 
-    run_e2e.py CASE --lystrel BIN --drag-source BIN --artifacts DIR
+    run_e2e.py CASE --lystrel BIN --drag-source BIN [--drop-floor BIN] --artifacts DIR
 
 Each case runs in its own Session (e2e_harness.py) and ends with exit status 0 (pass), 1 (fail)
 or 77 (skipped, with the reason after SKIP). Screenshots of every window go to DIR.
@@ -1032,14 +1032,16 @@ def count_label_rect(session, app):
     return client["x"] + px(left), client["y"] + app.menu_bar + px(top), px(width), px(height)
 
 
-def timed_drop(session, app, xdirect, paths, rect, before):
-    """Drops paths on List1 and watches the count label's pixels from the release of the mouse
-    button on, until they have stood still for a second after changing from `before`. Gives
-    the pixels the label ends with, the time from the release to the moment they first showed
-    (ms), and the median interval between two looks (ms)."""
+def timed_drop(session, target_wid, target_xy, xdirect, paths, rect, before):
+    """Drops paths at target_xy of the window target_wid and watches the count label's pixels
+    (rect) from the release of the mouse button on, until they have stood still for a second
+    after changing from `before`, which they must show when the button is released. Gives the
+    pixels the label ends with, the time from the release to the moment they first showed (ms),
+    and the median interval between two looks (ms)."""
     seen = []  # (time, pixels) whenever the pixels changed
 
     def release_and_watch():
+        session.poll(lambda: xdirect.pixels(*rect) == before, 5, "the count label to show its start")
         released = xdirect.release_button()
         looks = [released]
         last = None
@@ -1060,9 +1062,8 @@ def timed_drop(session, app, xdirect, paths, rect, before):
         intervals = sorted(b - a for a, b in zip(looks[1:], looks[2:]))
         seen.append(intervals[len(intervals) // 2] if intervals else 0.0)
 
-    x, y = app.point(MAIN["List1"])
-    action = drag(session, app.main, (x, y), paths, release=release_and_watch)
-    expect_equal(action, "copy", "the action the list took the drop with")
+    action = drag(session, target_wid, target_xy, paths, release=release_and_watch)
+    expect_equal(action, "copy", "the action the drop was taken with")
     interval = seen.pop()
     released = seen.pop(0)[0]
     final_time, final = seen[-1]
@@ -1071,10 +1072,68 @@ def timed_drop(session, app, xdirect, paths, rect, before):
     return final, (final_time - released) * 1000.0, interval * 1000.0
 
 
+# Where the floor of drop_timing stands: its frame's top-left corner, right of the main window
+# and below the path of a drag from the drag source to the main window's list.
+DROP_FLOOR_AT = (650, 405)
+
+
+class DropFloor:
+    """The on-screen floor of drop_timing (drop_floor.cpp): a window of the main window's size
+    that takes the same drop, hides itself, does the least work with plain C++ and Qt, shows
+    itself and draws the count in a label where the main window has its count label."""
+
+    def __init__(self, session, app):
+        if not OPTIONS.drop_floor:
+            raise Failure("drop_timing needs the floor program: --drop-floor BIN")
+        self.session = session
+        self.out_path = os.path.join(session.logs, "drop-floor.out")
+        main = session.info(app.main_window())
+        label = (3330, 3900, 855, 345)  # Label2, in twips of the main window's client area
+        figures = list(DROP_FLOOR_AT) + [main["width"], main["height"], px(label[0]),
+                                          px(label[1]) + app.menu_bar, px(label[2]), px(label[3])]
+        self.process = session.spawn("drop-floor", [OPTIONS.drop_floor] + [str(f) for f in figures],
+                                     stdout=open(self.out_path, "wb"))
+        self.label = figures[4:]
+        self.window = session.wait_window("lystrel-e2e-drop-floor", pid=self.process.pid)
+        session.poll(lambda: "ready" in self.lines(), 5, "the floor to be ready")
+
+    def lines(self):
+        with open(self.out_path, "rb") as f:
+            return f.read().decode(errors="replace").splitlines()
+
+    def counts(self):
+        return [int(l.split()[1]) for l in self.lines() if l.startswith("count ")]
+
+    def count_label_rect(self):
+        self.window = self.session.wait_window("lystrel-e2e-drop-floor", pid=self.process.pid)
+        client = self.session.info(self.window)
+        x, y, width, height = self.label
+        return client["x"] + x, client["y"] + y, width, height
+
+
+def still_pixels(session, xdirect, rect):
+    """The pixels of rect once they are the same on two looks a tenth of a second apart."""
+    looks = [xdirect.pixels(*rect)]
+    def still():
+        time.sleep(0.1)
+        looks.append(xdirect.pixels(*rect))
+        return looks[-1] == looks[-2]
+    session.poll(still, 5, "the pixels at %s to stand still" % (rect,))
+    return looks[-1]
+
+
+def median(values):
+    ordered = sorted(values)
+    return ordered[len(ordered) // 2]
+
+
 def case_drop_timing(session):
     """How long after a real drop's release the count shows 32767, seen from outside: a
-    32767-line playlist, then 32767 files. The figures are reported, not checked; the case
-    fails only when the count never appears."""
+    32767-line playlist, then 32767 files, dropped in turns on Lystrel and on the on-screen floor
+    (DropFloor), so that both meet the machine as it is at that minute. The times and Lystrel's
+    ratio over the floor are reported, not checked; the case fails only when a count never
+    appears or is wrong. LYSTREL_E2E_TIMING_REPS sets the drops of each kind on each (3)."""
+    reps = int(os.environ.get("LYSTREL_E2E_TIMING_REPS", "3"))
     record = register_recording_player(session)
     app = Lystrel(session)
     app.wait_placed()
@@ -1088,44 +1147,71 @@ def case_drop_timing(session):
         path = os.path.join(folder, "%d - Track title.mp3" % i)
         open(path, "wb").close()
         files.append(path)
+    floor = DropFloor(session, app)
 
     xdirect = h.XDirect(session.display)
     try:
         rect = count_label_rect(session, app)
         zero = xdirect.pixels(*rect)  # the label shows "0"
+        floor_zero = still_pixels(session, xdirect, floor.count_label_rect())
         figures = {}
-        shown_count = None
+        shown_count = [None, None]  # the label showing 32767: Lystrel's, the floor's
+
+        def lystrel_drop(kind, paths, rep):
+            if app.session.title(app.main_window()) == "Lystrel *":
+                app.click("dell_all")  # 全て削除, confirmed: the count goes back to "0"
+                question = session.wait_window("削除確認", pid=app.pid)
+                session.activate(question)
+                session.key("Return")
+                session.wait_no_window("削除確認", pid=app.pid)
+                session.poll(lambda: xdirect.pixels(*rect) == zero, 5, "the count label to show 0")
+            final, ms, interval = timed_drop(session, app.main, app.point(MAIN["List1"]), xdirect,
+                                             paths, rect, zero)
+            if shown_count[0] is None:
+                # The first time: the list holds the playlist's entries, so the label that the
+                # display tick has set since shows 32767; every later drop must show that.
+                send_file = os.path.join(session.work, "Lystrel.m3u")
+                send(session, app, send_file)
+                expect_equal(read_bytes(send_file), m3u(entries), "the list after the playlist drop")
+                session.poll(lambda: os.path.isdir(record), 15, "the player to be started")
+                shown_count[0] = xdirect.pixels(*rect)
+                if shown_count[0] != final:
+                    raise Failure("the count label changed after it had stood still for a second")
+                session.screenshot("count-32767")
+            elif final != shown_count[0]:
+                session.screenshot("%s-%d" % (kind, rep + 1))
+                raise Failure("after the drop of %s the count label does not show 32767" % kind)
+            return ms, interval
+
+        def floor_drop(kind, paths, rep):
+            done = len(floor.counts())
+            floor_rect = floor.count_label_rect()
+            final, ms, interval = timed_drop(session, floor.window, app.point(MAIN["List1"]),
+                                             xdirect, paths, floor_rect, floor_zero)
+            counts = session.poll(lambda: floor.counts()[done:], 5, "the floor to report its count")
+            expect_equal(counts, [32767], "the count of the floor's drop of %s" % kind)
+            if shown_count[1] is None:
+                shown_count[1] = final
+                session.screenshot("floor-count-32767")
+            elif final != shown_count[1]:
+                raise Failure("after the drop of %s the floor's label does not show 32767" % kind)
+            return ms, interval
+
         for kind, paths in (("playlist", [playlist]), ("files", files)):
-            for rep in range(3):
-                if app.session.title(app.main_window()) == "Lystrel *":
-                    app.click("dell_all")  # 全て削除, confirmed: the count goes back to "0"
-                    question = session.wait_window("削除確認", pid=app.pid)
-                    session.activate(question)
-                    session.key("Return")
-                    session.wait_no_window("削除確認", pid=app.pid)
-                    session.poll(lambda: xdirect.pixels(*rect) == zero, 5, "the count label to show 0")
-                final, ms, interval = timed_drop(session, app, xdirect, paths, rect, zero)
-                if shown_count is None:
-                    # The first time: the list holds the playlist's entries, so the label that
-                    # the display tick has set since shows 32767; every later drop must show that.
-                    send_file = os.path.join(session.work, "Lystrel.m3u")
-                    send(session, app, send_file)
-                    expect_equal(read_bytes(send_file), m3u(entries), "the list after the playlist drop")
-                    session.poll(lambda: os.path.isdir(record), 15, "the player to be started")
-                    shown_count = xdirect.pixels(*rect)
-                    if shown_count != final:
-                        raise Failure("the count label changed after it had stood still for a second")
-                    session.screenshot("count-32767")
-                elif final != shown_count:
-                    session.screenshot("%s-%d" % (kind, rep + 1))
-                    raise Failure("after the drop of %s the count label does not show 32767" % kind)
-                log("drop_timing: %s, drop %d: the count showed 32767 %.1f ms after the release "
-                    "(the screen looked at every %.2f ms)" % (kind, rep + 1, ms, interval))
-                figures.setdefault(kind, []).append(ms)
-        for kind, values in figures.items():
-            values.sort()
-            log("drop_timing: %s of 32767: median %.1f ms (%s)" %
-                (kind, values[len(values) // 2], ", ".join("%.1f" % v for v in values)))
+            for rep in range(reps):
+                # Each goes first in every other turn, so that neither meets the machine first.
+                turn = [("Lystrel", lystrel_drop), ("floor", floor_drop)]
+                for who, drop in (turn if rep % 2 == 0 else turn[::-1]):
+                    ms, interval = drop(kind, paths, rep)
+                    log("drop_timing: %s, drop %d: %s showed the count 32767 %.1f ms after the "
+                        "release (the screen looked at every %.2f ms)" % (kind, rep + 1, who, ms, interval))
+                    figures.setdefault((kind, who), []).append(ms)
+        for kind in ("playlist", "files"):
+            mine, least = figures[(kind, "Lystrel")], figures[(kind, "floor")]
+            log("drop_timing: %s of 32767: Lystrel median %.1f ms (%s), floor median %.1f ms (%s), "
+                "Lystrel over the floor %.2f" %
+                (kind, median(mine), ", ".join("%.1f" % v for v in mine), median(least),
+                 ", ".join("%.1f" % v for v in least), median(mine) / median(least)))
     finally:
         xdirect.close()
 
@@ -1494,6 +1580,7 @@ def main():
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--lystrel", required=True)
     parser.add_argument("--drag-source", required=True)
+    parser.add_argument("--drop-floor", help="the on-screen floor of drop_timing (drop_floor.cpp)")
     parser.add_argument("--startup-listener", required=True)
     parser.add_argument("--artifacts", required=True)
     OPTIONS = parser.parse_args()

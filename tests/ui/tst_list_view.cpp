@@ -1,6 +1,7 @@
 // The list places, scrolls, steps through, selects and draws its rows as Qt's own list view does
-// with the same rows: each case is run on the list and on a QListView over the same model, with
-// the list's delegate, font and palette, and the two must agree.
+// with the same rows: the list's handlers of drags, events of its scroll bars and double-clicks
+// must leave the rows as Qt has them. Each case is run on the list and on a QListView over the
+// same model, with the list's delegate, font and palette, and the two must agree.
 #include "support/test_main.h"
 #include "ui/list_box.h"
 

@@ -119,7 +119,7 @@ class SettingsBackend {
 
     QMap<QString, QString> pending_; // Key -> text written by the program, not yet on disk
     bool flushQueued_ = false;
-    QObject flushContext_; // the queued flush goes with the store
+    QObject flushContext_;                // the queued flush goes with the store
     std::unique_ptr<QSettings> registry_; // Windows: the user's store is the registry
     Observer onRead_;
     Observer onWrite_;

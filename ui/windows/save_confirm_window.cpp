@@ -1,8 +1,8 @@
 // saved: layout, load and the three buttons.
 #include "ui/windows/save_confirm_window.h"
 
-#include "core/playlist/save_playlist.h"
 #include "core/main_host.h"
+#include "core/playlist/save_playlist.h"
 #include "core/shared.h"
 #include "platform/desktop.h"
 #include "platform/program_facts.h"

@@ -286,9 +286,10 @@ class Bench {
     int run() {
         if (!dir_.isValid())
             return 2;
-        platform::SettingsBackend::instance().useFile(dir_.filePath(QStringLiteral("bench.ini")));
+        main_.Shared().settings.useFile(dir_.filePath(QStringLiteral("bench.ini")));
         // A store that holds the extension list, as a user's does once the settings were saved.
-        settings::Write(settings::key::ExTextForDrop, QString::fromUtf16(kExtensions));
+        settings::Write(main_.Shared().settings, settings::key::ExTextForDrop,
+                        QString::fromUtf16(kExtensions));
         platform::setDesktop(&desktop_);
         makeFixtures();
 
@@ -571,7 +572,7 @@ class Bench {
         writeFile(savePath_, QByteArray(savedBytes_.size(), 'x'));
         syncToDisk(savePath_); // a user's old playlist has long been on the disk
         desktop_.saveName = savePath_;
-        ListModified = kTrue;
+        main_.Shared().ListModified = kTrue;
     }
 
     // The work of a scenario starts its clock where the user's action is: a drop's at the drop
@@ -661,7 +662,7 @@ class Bench {
                 return QStringLiteral("the file holds %1 bytes that are not the list's %2")
                     .arg(written.size())
                     .arg(savedBytes_.size());
-            if (ListModified != kFalse)
+            if (main_.Shared().ListModified != kFalse)
                 return QStringLiteral("the list is still marked as changed");
             return QString();
         };
@@ -777,7 +778,7 @@ class Bench {
     // scenario starts; the next read parses the file, within the scenario's time.
     void settingsWithExtensions(const QByteArray& value) {
         emptyList();
-        writeFile(platform::SettingsBackend::instance().fileName(), "[Propaty]\nExText=\"" + value + "\"\n");
+        writeFile(main_.Shared().settings.fileName(), "[Propaty]\nExText=\"" + value + "\"\n");
         settingsRewritten_ = true;
         settle();
     }
@@ -815,7 +816,7 @@ class Bench {
                     wrong = QStringLiteral("OK left the settings window open");
             }
             const double elapsed = clock.nsecsElapsed() / 1e6;
-            const QString stored = settings::Read(settings::key::ExTextForSettings);
+            const QString stored = settings::Read(main_.Shared().settings, settings::key::ExTextForSettings);
             const QString fallback = settings::key::ExTextForSettings.fallback.toString();
             if (wrong.isEmpty() && shown != fallback && shown != QString::fromLatin1(value))
                 wrong = QStringLiteral("the box showed %1 characters, neither the value nor the default")
@@ -849,7 +850,7 @@ class Bench {
             QElapsedTimer clock;
             clock.start();
             for (int i = 0; i < kEntries; ++i)
-                wrong += settings::Read(settings::key::ExTextForDrop) != expected;
+                wrong += settings::Read(main_.Shared().settings, settings::key::ExTextForDrop) != expected;
             ms.push_back(clock.nsecsElapsed() / 1e6);
             if (wrong) {
                 fail(name, rep, QStringLiteral("%1 of %2 reads gave another text").arg(wrong).arg(kEntries));

@@ -6,6 +6,7 @@
 #include <functional>
 
 class PlaylistModel;
+class SharedState;
 class QWidget;
 
 // The progress window as the importer and drop processing drive it. Using any of it loads the
@@ -27,11 +28,13 @@ class ProgressView {
     virtual void Unload() = 0;
 };
 
-// The main window as drop processing, saving and sending use it: the list's document, the busy
-// state (the controls, the window itself, the display timer) and the progress view.
+// The main window as drop processing, saving and sending use it: the shared state, the list's
+// document, the busy state (the controls, the window itself, the display timer) and the progress view.
 class MainHost {
   public:
     virtual ~MainHost() = default;
+    // The flags, file channel 1, the settings store and the event pump: the main window owns them.
+    virtual SharedState& Shared() = 0;
     // The owner of the message boxes and dialogs that the core asks the platform's desktop
     // for; the core only hands it on.
     virtual QWidget* Window() = 0;

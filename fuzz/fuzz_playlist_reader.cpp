@@ -284,8 +284,7 @@ std::optional<QString> checkDecoding(const QByteArray& bytes) {
 
 // ---- 2. line reading -------------------------------------------------------------------------
 
-void checkReading(const QString& path, const std::optional<QString>& text) {
-    platform::FileChannel& channel = platform::FileChannel::One();
+void checkReading(platform::FileChannel& channel, const QString& path, const std::optional<QString>& text) {
     check(!channel.IsOpen(), "channel open at the start of an input");
     if (!text) {
         check(!channel.OpenForInput(path, m3u::DecodeText), "a file that is no playlist's text opened");
@@ -380,10 +379,10 @@ void checkDrop(World& w, const QString& path, const std::optional<QStringList>& 
     check(w.desktop.messages == (e.invalidFileMessage ? QStringList{invalid} : QStringList{}),
           "the drop showed the wrong messages");
     check(w.desktop.ends == 0, "a drop ended the program");
-    check(ListModified == kTrue, "a drop did not mark the list as modified");
+    check(main.Shared().ListModified == kTrue, "a drop did not mark the list as modified");
     check(!main.isHidden(), "the main window stayed hidden after the drop");
     check(main.List1->isEnabled() && main.Save_playlist->isEnabled(), "the drop left the controls disabled");
-    check(!platform::FileChannel::One().IsOpen(), "the drop left file channel 1 open");
+    check(!main.Shared().channel1.IsOpen(), "the drop left file channel 1 open");
     auto* progress = dynamic_cast<ProgressWindowHost*>(&main.Progress());
     check(progress && !progress->Window(), "the drop left the progress window loaded");
 }
@@ -406,9 +405,9 @@ void checkSaveAndReimport(World& w) {
         return;
     const QString saved = w.folder + QStringLiteral("/saved.m3u");
     WriteFailure failure;
-    check(WritePlaylistFile(platform::FileChannel::One(), list.Model(), saved, failure),
+    check(WritePlaylistFile(main.Shared().channel1, list.Model(), saved, failure),
           "the list could not be saved");
-    platform::SettingsBackend::instance().write(QStringLiteral("ExText"), QStringLiteral("mp3 "));
+    main.Shared().settings.write(QStringLiteral("ExText"), QStringLiteral("mp3 "));
     list.Clear();
     w.desktop.messages.clear();
     main.List1_OLEDragDrop({saved});
@@ -444,9 +443,9 @@ void setUp(World& w) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
     w.app = std::make_unique<QApplication>(g_argc, g_argv);
-    platform::SettingsBackend::instance().useFile(w.folder + QStringLiteral("/settings.ini"));
     platform::setDesktop(&w.desktop);
     w.main = std::make_unique<Main>();
+    w.main->Shared().settings.useFile(w.folder + QStringLiteral("/settings.ini"));
     w.main->Form_Load();
     check(w.desktop.ends == 0, "start-up ended the program");
 }
@@ -468,11 +467,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString& path = w.playlistPaths.at(int(size % size_t(w.playlistPaths.size())));
     if (!writeFile(path, bytes.constData(), bytes.size()))
         fail("cannot write the input file");
-    checkReading(path, text);
+    checkReading(w.main->Shared().channel1, path, text);
 
     const bool m3uListed = (size % 3 == 2);
-    platform::SettingsBackend::instance().write(
-        QStringLiteral("ExText"), m3uListed ? QStringLiteral("mp3 m3u m3u8 ") : QStringLiteral("mp3 wav "));
+    w.main->Shared().settings.write(QStringLiteral("ExText"),
+                                    m3uListed ? QStringLiteral("mp3 m3u m3u8 ") : QStringLiteral("mp3 wav "));
     const bool changes = (size % 5 == 4);
     if (!changes) {
         const std::optional<QStringList> lines = linesOf(text);

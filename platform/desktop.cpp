@@ -62,7 +62,6 @@ MsgAnswer SystemDesktop::messageBox(QWidget*, const QString& text, const QString
 void SystemDesktop::beep() {}
 
 void SystemDesktop::endProgram() {
-    SettingsBackend::instance().sync();
     std::fflush(nullptr);
 #ifdef Q_OS_WIN
     std::_Exit(0);

@@ -73,11 +73,6 @@ bool openRegularFile(const QString& path, QFile& file, QString& error) {
 
 } // namespace
 
-FileChannel& FileChannel::One() {
-    static FileChannel channel;
-    return channel;
-}
-
 FileChannel::FileChannel() = default;
 
 FileChannel::~FileChannel() {

@@ -23,9 +23,6 @@ class FileChannel {
   public:
     enum class Mode { Closed, Input, Output };
 
-    // File channel 1.
-    static FileChannel& One();
-
     FileChannel();
     ~FileChannel();
     FileChannel(const FileChannel&) = delete;

@@ -52,13 +52,9 @@ QString textOf(const QVariant& value) {
 
 } // namespace
 
-SettingsBackend& SettingsBackend::instance() {
-    static SettingsBackend backend;
-    return backend;
-}
-
 SettingsBackend::SettingsBackend() = default;
 SettingsBackend::~SettingsBackend() {
+    sync();
     delete watcher_.data();
 }
 
@@ -239,7 +235,7 @@ void SettingsBackend::queueFlush() {
         return;
     flushQueued_ = true;
     QMetaObject::invokeMethod(
-        app,
+        &flushContext_,
         [this] {
             flushQueued_ = false;
             flush();

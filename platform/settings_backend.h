@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMap>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -31,7 +32,12 @@ class FileWatcher;
 // tries again.
 class SettingsBackend {
   public:
-    static SettingsBackend& instance();
+    // The user's store until useFile() points it elsewhere. Destroyed, it puts its pending writes
+    // on disk first.
+    SettingsBackend();
+    ~SettingsBackend();
+    SettingsBackend(const SettingsBackend&) = delete;
+    SettingsBackend& operator=(const SettingsBackend&) = delete;
 
     // Reads a key's text; a missing key gives the default, and so does a value longer than
     // kMaxValueLength. A value that the store hands back as a list (a hand-edited text with
@@ -75,9 +81,6 @@ class SettingsBackend {
     void setObservers(Observer onRead, Observer onWrite);
 
   private:
-    SettingsBackend();
-    ~SettingsBackend();
-
     // What marks one version of the file on disk, for the reads without a watcher.
     struct Stamp {
         bool exists = false;
@@ -116,6 +119,7 @@ class SettingsBackend {
 
     QMap<QString, QString> pending_; // Key -> text written by the program, not yet on disk
     bool flushQueued_ = false;
+    QObject flushContext_;                // the queued flush goes with the store
     std::unique_ptr<QSettings> registry_; // Windows: the user's store is the registry
     Observer onRead_;
     Observer onWrite_;

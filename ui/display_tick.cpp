@@ -38,9 +38,9 @@ const Main::LongNameScan& Main::scanLongName(const QString& entry) {
 }
 
 void Main::Timer1_Timer() {
-    if (ListModified == kTrue)
+    if (shared_.ListModified == kTrue)
         setWindowTitle(texts::kAppTitleModified);
-    else if (ListModified == kFalse)
+    else if (shared_.ListModified == kFalse)
         setWindowTitle(texts::kAppTitle);
 
     // The entry is read where the list keeps it: a reference, re-read after every pump, since a
@@ -62,7 +62,7 @@ void Main::Timer1_Timer() {
             break;
         }
         Timer1->stop();
-        platform::DoEventsPaced();
+        shared_.pump.Pump();
         current = &List1->CurrentEntry();
         if (k <= current->size() && platform::IsFolderSeparator(current->at(current->size() - k))) {
             k = k - 1;

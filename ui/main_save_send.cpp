@@ -33,18 +33,19 @@ std::optional<QString> Main::Create_File() {
 void Main::storeAppearance() {
     // The appearance, each from the control as it stands now; the list's bold is never written.
     using namespace settings;
-    Write(key::ListFont, List1->FontName());
-    Write(key::ListFontSize, List1->FontSize());
-    Write(key::ListFontColor, List1->ForeColor());
-    Write(key::ListBGColor, List1->BackColor());
-    Write(key::ListFontItalic, List1->FontItalic());
-    Write(key::PicBGColor, Pic->BackColor());
-    Write(key::PicFontSize, Pic->FontSize());
-    Write(key::PicFontColor, Pic->ForeColor());
-    Write(key::PicFontBold, Pic->FontBold());
-    Write(key::PicFontItalic, Pic->FontItalic());
-    Write(key::PicFont, Pic->FontName());
-    Write(key::DelDir, 0);
+    platform::SettingsBackend& store = shared_.settings;
+    Write(store, key::ListFont, List1->FontName());
+    Write(store, key::ListFontSize, List1->FontSize());
+    Write(store, key::ListFontColor, List1->ForeColor());
+    Write(store, key::ListBGColor, List1->BackColor());
+    Write(store, key::ListFontItalic, List1->FontItalic());
+    Write(store, key::PicBGColor, Pic->BackColor());
+    Write(store, key::PicFontSize, Pic->FontSize());
+    Write(store, key::PicFontColor, Pic->ForeColor());
+    Write(store, key::PicFontBold, Pic->FontBold());
+    Write(store, key::PicFontItalic, Pic->FontItalic());
+    Write(store, key::PicFont, Pic->FontName());
+    Write(store, key::DelDir, 0);
 }
 
 void Main::askToSave() {
@@ -58,18 +59,18 @@ void Main::askToSave() {
 void Main::Form_Unload(qint16& Cancel) {
     storeAppearance();
     Cancel = 0;
-    if (ListModified != kFalse) {
+    if (shared_.ListModified != kFalse) {
         // Keep the window open and ask; a question already open only comes to the front.
         Cancel = 1;
         askToSave();
         return;
     }
-    platform::EndProgram();
+    shared_.EndProgram();
 }
 
 bool Main::CommitSessionData(const std::function<bool()>& mayInteract) {
     storeAppearance();
-    if (ListModified == kFalse || !mayInteract())
+    if (shared_.ListModified == kFalse || !mayInteract())
         return true;
     askToSave();
     return false;
@@ -77,5 +78,5 @@ bool Main::CommitSessionData(const std::function<bool()>& mayInteract) {
 
 void Main::EndOnSignal() {
     storeAppearance();
-    platform::EndProgram();
+    shared_.EndProgram();
 }

@@ -58,7 +58,7 @@ Main::Main(QWidget* parent) : QMainWindow(parent) {
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setAcceptDrops(true); // a drop on the window's own surface is taken and ignored
     buildLayout();
-    progress_ = MakeProgressWindowHost(this);
+    progress_ = MakeProgressWindowHost(this, shared_);
     setWindowIcon(ProgramIcon()); // last: it may still be read on the start-up's other thread
 }
 
@@ -146,7 +146,7 @@ void Main::buildLayout() {
 }
 
 void Main::Form_Load() {
-    ExitAfterSave = kFalse;
+    shared_.ExitAfterSave = kFalse;
 
     // Placed at a third of the screen (3.2 as a double; the quotient kept as a single).
     const float top = float(platform::ScreenHeightTwips() / 3.2);
@@ -156,31 +156,32 @@ void Main::Form_Load() {
     if (!platform::ProgramInstance().tryAcquire()) {
         // The launcher's busy feedback for this start ends here, as a shown window would end it.
         platform::EndStartupFeedback();
-        platform::EndProgram();
+        shared_.EndProgram();
         return;
     }
     connectSessionEnd();
 
     using namespace settings;
-    List1->SetBackColor(Read(key::ListBGColor));
-    List1->SetFontName(Read(key::ListFont));
-    List1->SetFontSize(Read(key::ListFontSize));
-    List1->SetForeColor(Read(key::ListFontColor));
-    List1->SetFontBold(Read(key::ListFontBold));
-    List1->SetFontItalic(Read(key::ListFontItalic));
+    platform::SettingsBackend& store = shared_.settings;
+    List1->SetBackColor(Read(store, key::ListBGColor));
+    List1->SetFontName(Read(store, key::ListFont));
+    List1->SetFontSize(Read(store, key::ListFontSize));
+    List1->SetForeColor(Read(store, key::ListFontColor));
+    List1->SetFontBold(Read(store, key::ListFontBold));
+    List1->SetFontItalic(Read(store, key::ListFontItalic));
 
-    Pic->SetFontSize(Read(key::PicFontSize));
-    Pic->SetForeColor(Read(key::PicFontColor));
-    Pic->SetBackColor(Read(key::PicBGColor));
-    Pic->SetFontName(Read(key::PicFont));
-    Pic->SetFontBold(Read(key::PicFontBold));
-    Pic->SetFontItalic(Read(key::PicFontItalic));
+    Pic->SetFontSize(Read(store, key::PicFontSize));
+    Pic->SetForeColor(Read(store, key::PicFontColor));
+    Pic->SetBackColor(Read(store, key::PicBGColor));
+    Pic->SetFontName(Read(store, key::PicFont));
+    Pic->SetFontBold(Read(store, key::PicFontBold));
+    Pic->SetFontItalic(Read(store, key::PicFontItalic));
 
     Pic->SetCurrentX(Pic->ScaleWidth() / 3.3);
     Pic->SetCurrentY(0);
     Pic->Print(texts::kBanner);
 
-    ApplyShowFront(this);
+    ApplyShowFront(shared_.settings, this);
     Del_One->setFocus();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/main_host.h"
+#include "core/shared.h"
 #include "platform/dropped_files.h"
 #include "ui/window_slot.h"
 #include "ui/windows/about_window.h"
@@ -74,6 +75,7 @@ class Main : public QMainWindow, public MainHost {
     void EndOnSignal();
 
     // MainHost
+    SharedState& Shared() override { return shared_; }
     QWidget* Window() override { return this; }
     PlaylistModel& List() override;
     void SetBusyControlsEnabled(bool enabled) override;
@@ -123,6 +125,9 @@ class Main : public QMainWindow, public MainHost {
         QString name;             // the characters after it
     };
     const LongNameScan& scanLongName(const QString& entry);
+
+    // First: the windows below and their handlers use it until they are gone.
+    SharedState shared_;
     LongNameScan longName_;
     // The count the label shows, so that an unchanged count costs nothing.
     int shownCount_ = -1;
@@ -130,7 +135,8 @@ class Main : public QMainWindow, public MainHost {
     std::unique_ptr<ProgressView> progress_;
     // The secondary windows, each loaded on first use and destroyed when it unloads itself.
     WindowSlot<Form2> settings_{[this] { return Form2::Load(*this, [this] { settings_.unload(); }); }};
-    WindowSlot<frmAbout> about_{[this] { return frmAbout::Load(*this, [this] { about_.unload(); }); }};
+    WindowSlot<frmAbout> about_{
+        [this] { return frmAbout::Load(*this, shared_.settings, [this] { about_.unload(); }); }};
     // The save question, loaded while a close asks whether to save the changed list.
     WindowSlot<saved> saved_{[this] { return saved::Load(*this, *this, [this] { saved_.unload(); }); }};
 };

@@ -2,5 +2,9 @@
 #pragma once
 
 class QWidget;
+namespace platform {
+class SettingsBackend;
+}
 
-void ApplyShowFront(QWidget* window);
+// `store` is the shared state's settings store.
+void ApplyShowFront(platform::SettingsBackend& store, QWidget* window);

@@ -2,7 +2,6 @@
 // stop and the one failure handler.
 #include "core/drop/drop_processing.h"
 
-#include "core/event_pump.h"
 #include "core/list/playlist_model.h"
 #include "core/main_host.h"
 #include "core/playlist/importer.h"
@@ -13,8 +12,6 @@
 #include "platform/file_channel.h"
 #include "platform/text_ops.h"
 #include "resources/texts.h"
-
-#include <deque>
 
 namespace {
 
@@ -33,21 +30,22 @@ bool nameFitsALine(const platform::DroppedFile& file) {
 
 DropEnd walkDrop(MainHost& host, const platform::DroppedFiles& paths, RefusedNames& refused) {
     PlaylistModel& list = host.List();
+    SharedState& shared = host.Shared();
 
     // Busy state.
     host.SetBusyControlsEnabled(false);
-    ListModified = kTrue;
-    ImportCancelled = kFalse;
+    shared.ListModified = kTrue;
+    shared.ImportCancelled = kFalse;
     host.SetTimerEnabled(false);
 
     // The selected flags stay with the entries until the end of the drop, and the rows reach
     // the view in batches: before each playlist, before every full pump (whose handlers could
     // show or read the list) and on every way out of the drop.
     list.BeginSelectionBatch();
-    const BeforeFullPump flushRows([&list] { list.FlushRows(); });
+    const platform::EventPump::BeforeFullPump flushRows(shared.pump, [&list] { list.FlushRows(); });
     const int count = list.ListCount();
     for (int i = 0; i < count; ++i) {
-        PumpEvents();
+        shared.pump.Pump();
         list.SetSelected(i, false);
     }
 
@@ -71,11 +69,11 @@ DropEnd walkDrop(MainHost& host, const platform::DroppedFiles& paths, RefusedNam
         };
         if (m3u::IsPlaylistExtension(extension) && fitsALine()) {
             list.FlushRows();
-            if (!ImportPlaylist(path, list, progress))
+            if (!ImportPlaylist(shared, path, list, progress))
                 return DropEnd::ListFull;
         }
-        const QString extensions = settings::Read(settings::key::ExTextForDrop);
-        if (IsListedExtension(extensions, extension, space) == kFalse)
+        const QString extensions = settings::Read(shared.settings, settings::key::ExTextForDrop);
+        if (IsListedExtension(shared.pump, extensions, extension, space) == kFalse)
             continue;
         // A refused name is not appended: a full list is no reason to stop for it.
         if (!fitsALine())
@@ -84,7 +82,7 @@ DropEnd walkDrop(MainHost& host, const platform::DroppedFiles& paths, RefusedNam
             return DropEnd::ListFull;
         list.AddItem(path);
         list.SetSelected(list.ListCount() - 1, true);
-        ListModified = kTrue;
+        shared.ListModified = kTrue;
     }
     return DropEnd::Normal;
 }
@@ -126,26 +124,21 @@ void processDrop(MainHost& host, const platform::DroppedFiles& paths) {
         platform::MsgBox(host.Window(), refusedNamesText(refused), texts::kRefusedNamesTitle);
 }
 
-bool g_dropRunning = false;
-std::deque<platform::DroppedFiles>& waitingDrops() {
-    static std::deque<platform::DroppedFiles> waiting;
-    return waiting;
-}
-
 } // namespace
 
 void OLEDragDrop(MainHost& host, const platform::DroppedFiles& paths) {
-    if (g_dropRunning) {
+    SharedState& shared = host.Shared();
+    if (shared.dropRunning) {
         // A drop that reached the list before the running one disabled it; its turn comes next.
-        waitingDrops().push_back(paths);
+        shared.waitingDrops.push_back(paths);
         return;
     }
-    g_dropRunning = true;
+    shared.dropRunning = true;
     processDrop(host, paths);
-    g_dropRunning = false;
-    if (!waitingDrops().empty()) {
-        platform::DroppedFiles next = std::move(waitingDrops().front());
-        waitingDrops().pop_front();
+    shared.dropRunning = false;
+    if (!shared.waitingDrops.empty()) {
+        platform::DroppedFiles next = std::move(shared.waitingDrops.front());
+        shared.waitingDrops.pop_front();
         host.Later([&host, next] { OLEDragDrop(host, next); });
     }
 }
@@ -156,7 +149,7 @@ void RestoreAfterDrop(MainHost& host) {
     host.SetBusyControlsEnabled(true);
     host.ShowWindow();
     host.Progress().Unload();
-    platform::FileChannel& channel = platform::FileChannel::One();
+    platform::FileChannel& channel = host.Shared().channel1;
     if (channel.mode() == platform::FileChannel::Mode::Output)
         channel.Abandon(); // a save that failed half-way: its target stays as it was
     else
@@ -175,11 +168,12 @@ QString PathExtension(const QString& path) {
     return extension;
 }
 
-qint16 IsListedExtension(const QString& list, const QString& word, const QString& separator) {
+qint16 IsListedExtension(platform::EventPump& pump, const QString& list, const QString& word,
+                         const QString& separator) {
     qsizetype start = 0; // 0-based start of the word being read
     qsizetype characters = 0;
     for (qsizetype i = 0; i < list.size(); ++i) {
-        PumpEvents();
+        pump.Pump();
         ++characters;
         if (separator.size() == 1 && list.at(i) == separator.at(0)) {
             if (QStringView(list).mid(start, characters - 1) == word)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/dropped_files.h"
+#include "platform/events.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,4 +34,5 @@ QString PathExtension(const QString& path);
 // -1 when `word` equals a word of `list` that `separator` follows, else 0. Compared exactly and
 // case-sensitively; a last word with no separator behind it is never found. Pumps events once
 // for every character examined.
-qint16 IsListedExtension(const QString& list, const QString& word, const QString& separator);
+qint16 IsListedExtension(platform::EventPump& pump, const QString& list, const QString& word,
+                         const QString& separator);

@@ -1,7 +1,6 @@
 // The importer: a counting pass, then a reading pass that appends the entries.
 #include "core/playlist/importer.h"
 
-#include "core/event_pump.h"
 #include "core/list/playlist_model.h"
 #include "core/main_host.h"
 #include "core/playlist/m3u_format.h"
@@ -36,17 +35,18 @@ QStringView trimmedSpaces(QStringView line) {
 
 } // namespace
 
-bool ImportPlaylist(const QString& path, PlaylistModel& list, ProgressView& progress) {
-    platform::FileChannel& channel = platform::FileChannel::One();
+bool ImportPlaylist(SharedState& shared, const QString& path, PlaylistModel& list, ProgressView& progress) {
+    platform::FileChannel& channel = shared.channel1;
+    platform::EventPump& pump = shared.pump;
     progress.Show();
     openOrFail(channel, path);
-    ListModified = kTrue;
+    shared.ListModified = kTrue;
 
     // Counting pass: every line, comments and blank lines included. The count is a 16-bit
     // number: a playlist of more lines fails here, before anything of it is appended.
     int lineCount = 0;
     for (;;) {
-        PumpEvents();
+        pump.Pump();
         if (channel.Eof())
             break;
         channel.SkipLine();
@@ -70,7 +70,7 @@ bool ImportPlaylist(const QString& path, PlaylistModel& list, ProgressView& prog
     // "#EXTM3U" first: relative lines may be percent-encoded, decided at the first such line.
     m3u::EscapedNames escaped = m3u::EscapedNames::Kept;
     for (bool first = true;; first = false) {
-        if (ImportCancelled == kTrue)
+        if (shared.ImportCancelled == kTrue)
             break;
         if (list.ListCount() >= kMaxListEntries)
             return false;
@@ -82,7 +82,7 @@ bool ImportPlaylist(const QString& path, PlaylistModel& list, ProgressView& prog
         if (!m3u::IsComment(line)) {
             std::optional<QString> entry = m3u::EntryOfLine(line, folder, escaped);
             if (entry) { // events pumped once before each entry, so that 中止 is seen
-                PumpEvents();
+                pump.Pump();
                 appendSelected(list, std::move(*entry));
             }
             // The label shows the share read before this line; the bar then advances.

@@ -11,6 +11,7 @@
 
 class PlaylistModel;
 class ProgressView;
+class SharedState;
 
 // A failure of the importer. It is not caught here: it ends the whole drop in the failure
 // handler of drop processing.
@@ -19,9 +20,10 @@ class ImportFailure : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Reads the playlist at `path` (as the drop gave it) on file channel 1, appending and selecting
-// its entries. True when it was read to its end or stopped by Abort (ImportCancelled); false when
-// the list was found full before a line was read (file channel 1 then stays open). Throws
+// Reads the playlist at `path` (as the drop gave it) on the shared state's file channel 1,
+// appending and selecting its entries. True when it was read to its end or stopped by Abort
+// (ImportCancelled); false when the list was found full before a line was read (file channel 1
+// then stays open). Throws
 // ImportFailure when the playlist cannot be opened, is no playlist's text (it holds a NUL), is
 // empty, or has more than 32767 lines.
-bool ImportPlaylist(const QString& path, PlaylistModel& list, ProgressView& progress);
+bool ImportPlaylist(SharedState& shared, const QString& path, PlaylistModel& list, ProgressView& progress);

@@ -156,7 +156,7 @@ void SavePlaylist(MainHost& host) {
     }
 
     WriteFailure failure;
-    if (!WritePlaylistFile(platform::FileChannel::One(), host.List(), path, failure)) {
+    if (!WritePlaylistFile(host.Shared().channel1, host.List(), path, failure)) {
         platform::MsgBox(
             owner,
             texts::kSaveFailedMessage.arg(QDir::toNativeSeparators(path), DescribeWriteFailure(failure)),
@@ -164,9 +164,10 @@ void SavePlaylist(MainHost& host) {
         return;
     }
 
-    ListModified = kFalse;
-    if (ExitAfterSave != kFalse) {
-        platform::EndProgram();
+    SharedState& shared = host.Shared();
+    shared.ListModified = kFalse;
+    if (shared.ExitAfterSave != kFalse) {
+        shared.EndProgram();
         return;
     }
 }

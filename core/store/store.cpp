@@ -10,10 +10,6 @@ namespace settings {
 
 namespace {
 
-platform::SettingsBackend& backend() {
-    return platform::SettingsBackend::instance();
-}
-
 // A key's name or a default text as the backend takes it: the table's own characters, not a
 // copy. A drop reads the extension list once per dropped path, which the backend answers from the
 // file's texts in memory while its watcher reports no change; a copy of the name and of the
@@ -97,49 +93,49 @@ QString IntegerText(int value) {
     return QString::number(value);
 }
 
-qint32 Read(const ColourKey& k) {
-    return ColourFromText(backend().read(textOf(k.name), ColourText(k.fallback)), k.fallback);
+qint32 Read(platform::SettingsBackend& store, const ColourKey& k) {
+    return ColourFromText(store.read(textOf(k.name), ColourText(k.fallback)), k.fallback);
 }
-float Read(const SizeKey& k) {
-    return SizeFromText(backend().read(textOf(k.name), SizeText(k.fallback)), k.fallback);
+float Read(platform::SettingsBackend& store, const SizeKey& k) {
+    return SizeFromText(store.read(textOf(k.name), SizeText(k.fallback)), k.fallback);
 }
-bool Read(const TruthKey& k) {
-    return TruthFromText(backend().read(textOf(k.name), TruthText(k.fallback)), k.fallback);
+bool Read(platform::SettingsBackend& store, const TruthKey& k) {
+    return TruthFromText(store.read(textOf(k.name), TruthText(k.fallback)), k.fallback);
 }
-QString Read(const TextKey& k) {
-    return backend().read(textOf(k.name), textOf(k.fallback));
+QString Read(platform::SettingsBackend& store, const TextKey& k) {
+    return store.read(textOf(k.name), textOf(k.fallback));
 }
 
-int Read(const IntegerKey& k) {
+int Read(platform::SettingsBackend& store, const IntegerKey& k) {
     double number = 0.0;
     int value = 0;
-    if (NumberFromText(backend().read(textOf(k.name), IntegerText(k.fallback)), number) &&
+    if (NumberFromText(store.read(textOf(k.name), IntegerText(k.fallback)), number) &&
         roundToInt16(number, value))
         return value;
     return k.fallback;
 }
 
-double ReadAsDouble(const IntegerKey& k) {
+double ReadAsDouble(platform::SettingsBackend& store, const IntegerKey& k) {
     double number = 0.0;
-    if (NumberFromText(backend().read(textOf(k.name), IntegerText(k.fallback)), number))
+    if (NumberFromText(store.read(textOf(k.name), IntegerText(k.fallback)), number))
         return number;
     return double(k.fallback);
 }
 
-void Write(const ColourKey& k, qint32 value) {
-    backend().write(textOf(k.name), ColourText(value));
+void Write(platform::SettingsBackend& store, const ColourKey& k, qint32 value) {
+    store.write(textOf(k.name), ColourText(value));
 }
-void Write(const SizeKey& k, float value) {
-    backend().write(textOf(k.name), SizeText(value));
+void Write(platform::SettingsBackend& store, const SizeKey& k, float value) {
+    store.write(textOf(k.name), SizeText(value));
 }
-void Write(const TruthKey& k, bool value) {
-    backend().write(textOf(k.name), TruthText(value));
+void Write(platform::SettingsBackend& store, const TruthKey& k, bool value) {
+    store.write(textOf(k.name), TruthText(value));
 }
-void Write(const TextKey& k, const QString& value) {
-    backend().write(textOf(k.name), value);
+void Write(platform::SettingsBackend& store, const TextKey& k, const QString& value) {
+    store.write(textOf(k.name), value);
 }
-void Write(const IntegerKey& k, int value) {
-    backend().write(textOf(k.name), IntegerText(value));
+void Write(platform::SettingsBackend& store, const IntegerKey& k, int value) {
+    store.write(textOf(k.name), IntegerText(value));
 }
 
 } // namespace settings

@@ -9,6 +9,10 @@
 #include <QStringView>
 #include <QtGlobal>
 
+namespace platform {
+class SettingsBackend;
+}
+
 namespace settings {
 
 // Text forms.
@@ -67,19 +71,20 @@ inline constexpr TextKey ExTextForSettings{u"ExText", u"mp3 wav wma mid midi avi
 inline constexpr IntegerKey ShowFront{u"ShowFront", 0};
 } // namespace key
 
-qint32 Read(const ColourKey& k);
-float Read(const SizeKey& k);
-bool Read(const TruthKey& k);
-QString Read(const TextKey& k);
+// Each key read from and written to `store`, the shared state's settings store.
+qint32 Read(platform::SettingsBackend& store, const ColourKey& k);
+float Read(platform::SettingsBackend& store, const SizeKey& k);
+bool Read(platform::SettingsBackend& store, const TruthKey& k);
+QString Read(platform::SettingsBackend& store, const TextKey& k);
 // An integer key read as a 16-bit integer (rounded as the original conversion did).
-int Read(const IntegerKey& k);
+int Read(platform::SettingsBackend& store, const IntegerKey& k);
 // ShowFront as ApplyShowFront reads it: a double.
-double ReadAsDouble(const IntegerKey& k);
+double ReadAsDouble(platform::SettingsBackend& store, const IntegerKey& k);
 
-void Write(const ColourKey& k, qint32 value);
-void Write(const SizeKey& k, float value);
-void Write(const TruthKey& k, bool value);
-void Write(const TextKey& k, const QString& value);
-void Write(const IntegerKey& k, int value);
+void Write(platform::SettingsBackend& store, const ColourKey& k, qint32 value);
+void Write(platform::SettingsBackend& store, const SizeKey& k, float value);
+void Write(platform::SettingsBackend& store, const TruthKey& k, bool value);
+void Write(platform::SettingsBackend& store, const TextKey& k, const QString& value);
+void Write(platform::SettingsBackend& store, const IntegerKey& k, int value);
 
 } // namespace settings

@@ -68,7 +68,7 @@ class TestPlaylistFaults : public MainWindowTest {
     void verifyDropEnded() {
         QVERIFY(window->isVisible());
         QVERIFY(window->List1->isEnabled());
-        QVERIFY(!platform::FileChannel::One().IsOpen());
+        QVERIFY(!window->Shared().channel1.IsOpen());
         auto* progress = dynamic_cast<ProgressWindowHost*>(&window->Progress());
         QVERIFY(progress && !progress->Window());
     }
@@ -300,7 +300,7 @@ class TestPlaylistFaults : public MainWindowTest {
             seen << QStringLiteral("ended: %1 %2 %3 %4")
                         .arg(window->isVisible())
                         .arg(window->List1->isEnabled())
-                        .arg(platform::FileChannel::One().IsOpen())
+                        .arg(window->Shared().channel1.IsOpen())
                         .arg(progress && !progress->Window());
             // The program goes on: the next drop works as usual.
             const int before = window->List1->ListCount();

@@ -156,11 +156,11 @@ class TestSaveFaults : public MainWindowTest {
                 outcome.titles << message.title;
                 outcome.texts << message.text;
             }
-            outcome.listModified = ListModified;
+            outcome.listModified = window->Shared().ListModified;
             outcome.caption = window->windowTitle();
             outcome.opened = fake->opened;
             outcome.ends = fake->ends;
-            outcome.channelOpen = platform::FileChannel::One().IsOpen();
+            outcome.channelOpen = window->Shared().channel1.IsOpen();
             return outcome.Pack();
         };
         if (!asUser)
@@ -175,7 +175,7 @@ class TestSaveFaults : public MainWindowTest {
   private slots:
     void init() {
         QVERIFY(SetUpMainWindow());
-        ListModified = kTrue;
+        window->Shared().ListModified = kTrue;
     }
     void cleanup() {
         platform::AtomicFile::SetUnnamedFilesAllowed(true);
@@ -403,7 +403,8 @@ class TestSaveFaults : public MainWindowTest {
             QVERIFY(!testfiles::WriteAll(mount.path(QStringLiteral("probe")), "x"));
         const QStringList namesBefore = testfiles::NamesIn(mount.root());
 
-        ExitAfterSave = kTrue; // as after はい in the save question: a failed save must not end
+        window->Shared().ExitAfterSave =
+            kTrue; // as after はい in the save question: a failed save must not end
         const Outcome outcome = act(send, target, mount.root(), asUser);
 
         QCOMPARE(kindOf(target), oldKind);

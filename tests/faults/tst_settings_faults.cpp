@@ -2,7 +2,6 @@
 // values longer than the store reads, and a settings file that cannot be read or written or is
 // no INI file. Whatever the store holds, the program starts on the defaults of what does not convert,
 // draws its windows and says nothing; no setting it did not change is lost.
-#include "core/event_pump.h"
 #include "core/shared.h"
 #include "core/store/store.h"
 #include "platform/ini_file.h"
@@ -40,8 +39,8 @@ const char* const kAllKeys[] = {
     "PicFontSize", "PicFontColor", "PicBGColor",   "PicFont",       "PicFontBold",  "PicFontItalic",
     "DelDir",      "FullPath",     "OptionCheck2", "ExText",        "ShowFront"};
 
-QString stored(const char* key) {
-    return platform::SettingsBackend::instance().read(QString::fromLatin1(key), QStringLiteral("<missing>"));
+QString stored(platform::SettingsBackend& store, const char* key) {
+    return store.read(QString::fromLatin1(key), QStringLiteral("<missing>"));
 }
 
 } // namespace
@@ -51,10 +50,15 @@ class TestSettingsFaults : public QObject {
 
     std::unique_ptr<FakeDesktop> fake;
     std::unique_ptr<QTemporaryDir> dir;
+    // The store as the user left it before the program starts: the tests fill it, and the main
+    // window that startUp() makes reads its file.
+    platform::SettingsBackend store;
 
     // Starts the main window on the store as it stands, as the program does.
     std::unique_ptr<Main> startUp() {
         auto window = std::make_unique<Main>();
+        store.sync();
+        window->Shared().settings.useFile(store.fileName());
         window->Form_Load();
         return window;
     }
@@ -77,16 +81,14 @@ class TestSettingsFaults : public QObject {
 
   private slots:
     void init() {
-        testenv::FreshSettingsFile();
+        testenv::FreshSettingsFile(store);
         fake = std::make_unique<FakeDesktop>();
         dir = std::make_unique<QTemporaryDir>();
-        ListModified = kFalse;
     }
     void cleanup() {
         fake.reset();
         dir.reset();
-        ListModified = kFalse;
-        testenv::FreshSettingsFile();
+        testenv::FreshSettingsFile(store);
     }
 
     // One text in every key at once.
@@ -120,7 +122,7 @@ class TestSettingsFaults : public QObject {
         QFETCH(bool, colourConverts);
         QFETCH(bool, truth);
         for (const char* key : kAllKeys)
-            platform::SettingsBackend::instance().write(QString::fromLatin1(key), text);
+            store.write(QString::fromLatin1(key), text);
 
         auto window = startUp();
         verifyRunsQuietly(*window);
@@ -149,22 +151,22 @@ class TestSettingsFaults : public QObject {
 
         // Reading rewrote nothing: every key still holds the text.
         for (const char* key : kAllKeys)
-            QVERIFY2(stored(key) == text, key);
+            QVERIFY2(stored(window->Shared().settings, key) == text, key);
     }
 
     // An empty font name: the list and strip draw in the default face, and the name comes back
     // unchanged at close.
     void emptyFontName() {
-        settings::Write(settings::key::ListFont, QString());
-        settings::Write(settings::key::PicFont, QString());
+        settings::Write(store, settings::key::ListFont, QString());
+        settings::Write(store, settings::key::PicFont, QString());
         auto window = startUp();
         verifyRunsQuietly(*window);
         QCOMPARE(window->List1->FontName(), QString());
         QCOMPARE(window->Pic->FontName(), QString());
         qint16 cancel = 0;
         window->Form_Unload(cancel);
-        QCOMPARE(stored("ListFont"), QString());
-        QCOMPARE(stored("PicFont"), QString());
+        QCOMPARE(stored(window->Shared().settings, "ListFont"), QString());
+        QCOMPARE(stored(window->Shared().settings, "PicFont"), QString());
     }
 
     // Values longer than the store's bound (a file edited by hand or by another program) are
@@ -228,23 +230,23 @@ class TestSettingsFaults : public QObject {
                                     ? value.toUtf8() // as a hand-edited file holds it: a list
                                     : platform::ini::EscapedValue(value);
         QVERIFY(testfiles::WriteAll(ini, "[Propaty]\n" + stored.toUtf8() + '=' + line + "\nPicFont=Kept\n"));
-        platform::SettingsBackend::instance().useFile(ini);
+        store.useFile(ini);
         using namespace settings;
         QString got;
         if (key == QLatin1String("ListBGColor"))
-            got = ColourText(Read(key::ListBGColor));
+            got = ColourText(Read(store, key::ListBGColor));
         else if (key == QLatin1String("ListFontSize"))
-            got = SizeText(Read(key::ListFontSize));
+            got = SizeText(Read(store, key::ListFontSize));
         else if (key == QLatin1String("ListFontBold"))
-            got = TruthText(Read(key::ListFontBold));
+            got = TruthText(Read(store, key::ListFontBold));
         else if (key == QLatin1String("ShowFront"))
-            got = IntegerText(Read(key::ShowFront));
+            got = IntegerText(Read(store, key::ShowFront));
         else if (key == QLatin1String("ListFont"))
-            got = Read(key::ListFont);
+            got = Read(store, key::ListFont);
         else
-            got = Read(forSettings ? key::ExTextForSettings : key::ExTextForDrop);
+            got = Read(store, forSettings ? key::ExTextForSettings : key::ExTextForDrop);
         QVERIFY2(got == read, qPrintable(got.left(80)));
-        QCOMPARE(Read(key::PicFont), QStringLiteral("Kept")); // the other keys are read as ever
+        QCOMPARE(Read(store, key::PicFont), QStringLiteral("Kept")); // the other keys are read as ever
     }
 
     // An extension list at the bound works as any other: a drop finds the word at its end, the
@@ -270,7 +272,7 @@ class TestSettingsFaults : public QObject {
         const QByteArray file =
             "[Propaty]\nExText=" + platform::ini::EscapedValue(list) + "\nListFont=Kept\n";
         QVERIFY(testfiles::WriteAll(ini, file));
-        platform::SettingsBackend::instance().useFile(ini);
+        store.useFile(ini);
 
         auto window = startUp();
         const QString song = dir->filePath(QStringLiteral("a.mp3"));
@@ -289,10 +291,10 @@ class TestSettingsFaults : public QObject {
         form = openSettings(*window);
         QVERIFY(form);
         form->Command1_Click();
-        platform::SettingsBackend::instance().sync();
-        QVERIFY(stored("ExText") == (read ? list : shown + QLatin1Char(' ')));
-        QCOMPARE(stored("ListFont"), QStringLiteral("Kept"));
-        platform::SettingsBackend::instance().useFile(testenv::FreshSettingsFile());
+        window->Shared().settings.sync();
+        QVERIFY(stored(window->Shared().settings, "ExText") == (read ? list : shown + QLatin1Char(' ')));
+        QCOMPARE(stored(window->Shared().settings, "ListFont"), QStringLiteral("Kept"));
+        testenv::FreshSettingsFile(store);
     }
 
     // The settings file itself is at fault. The program runs on the defaults of what it cannot
@@ -330,7 +332,7 @@ class TestSettingsFaults : public QObject {
             QString error;
             const std::optional<QByteArray> seen = asuser::Run(
                 [&] {
-                    platform::SettingsBackend::instance().useFile(ini);
+                    store.useFile(ini);
                     auto window = startUp();
                     QStringList lines;
                     lines << window->List1->FontName() << QString::number(window->List1->FontSize());
@@ -340,7 +342,7 @@ class TestSettingsFaults : public QObject {
                     // Qt's image threads are not in it).
                     qint16 cancel = 0;
                     window->Form_Unload(cancel);
-                    platform::SettingsBackend::instance().sync();
+                    window->Shared().settings.sync();
                     lines << QString::number(fake->messages.size());
                     return lines.join(QLatin1Char('\n')).toUtf8();
                 },
@@ -351,7 +353,7 @@ class TestSettingsFaults : public QObject {
                                   QStringLiteral("1"), QStringLiteral("0")}));
             QVERIFY(QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
             QCOMPARE(testfiles::ReadAll(ini), good);
-            platform::SettingsBackend::instance().useFile(testenv::FreshSettingsFile());
+            testenv::FreshSettingsFile(store);
             return;
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(ini));
@@ -392,7 +394,7 @@ class TestSettingsFaults : public QObject {
             storedSurvives = true;
         }
         const QByteArray before = QFileInfo(ini).isFile() ? testfiles::ReadAll(ini) : QByteArray();
-        platform::SettingsBackend::instance().useFile(ini);
+        store.useFile(ini);
 
         auto window = startUp();
         verifyRunsQuietly(*window);
@@ -415,14 +417,14 @@ class TestSettingsFaults : public QObject {
         QCoreApplication::processEvents(); // the store's queued write
         qint16 cancel = 0;
         window->Form_Unload(cancel); // the close's writes, then the store reaches the disk
-        platform::SettingsBackend::instance().sync();
+        window->Shared().settings.sync();
         QVERIFY(fake->messages.isEmpty());
 
         if (kind == QLatin1String("readOnlyMount") || kind.endsWith(QLatin1String("ullDisk"))) {
             QCOMPARE(testfiles::ReadAll(ini), before); // the old settings are all still there
             // What could not be written is kept in memory: this run goes on with it.
             if (!longList.isEmpty())
-                QCOMPARE(stored("ExText"), longList);
+                QCOMPARE(stored(window->Shared().settings, "ExText"), longList);
         }
         if (kind == QLatin1String("folder"))
             QVERIFY(QFileInfo(ini).isDir());
@@ -434,18 +436,18 @@ class TestSettingsFaults : public QObject {
 #endif
         if (kind == QLatin1String("broken")) {
             // The next start reads what this one kept.
-            platform::SettingsBackend::instance().useFile(ini);
-            QCOMPARE(stored("ListFont"), QStringLiteral("Stored Face"));
-            QCOMPARE(stored("ExText"), QStringLiteral("ogg "));
+            window->Shared().settings.useFile(ini);
+            QCOMPARE(stored(window->Shared().settings, "ListFont"), QStringLiteral("Stored Face"));
+            QCOMPARE(stored(window->Shared().settings, "ExText"), QStringLiteral("ogg "));
         }
-        platform::SettingsBackend::instance().useFile(testenv::FreshSettingsFile());
+        testenv::FreshSettingsFile(store);
     }
     // Changed by hand while the program runs: the next drop takes the new extension list, and
     // the settings window shows it (the store reads the file as it is now).
     void fileChangedWhileRunning() {
         const QString ini = dir->filePath(QStringLiteral("Lystrel.ini"));
         QVERIFY(testfiles::WriteAll(ini, "[Propaty]\nExText=\"mp3 \"\n"));
-        platform::SettingsBackend::instance().useFile(ini);
+        store.useFile(ini);
         auto window = startUp();
         const QString song = dir->filePath(QStringLiteral("a.ogg"));
         window->List1_OLEDragDrop({song});
@@ -457,7 +459,7 @@ class TestSettingsFaults : public QObject {
         QElapsedTimer pumping;
         pumping.start();
         while (pumping.elapsed() < 20)
-            PumpEvents();
+            window->Shared().pump.Pump();
         window->List1_OLEDragDrop({song});
         QCOMPARE(window->List1->ListCount(), 1);
         Form2* form = openSettings(*window);
@@ -465,7 +467,7 @@ class TestSettingsFaults : public QObject {
         QCOMPARE(form->ExTextText(), QStringLiteral("ogg "));
         form->Command2_Click();
         verifyRunsQuietly(*window);
-        platform::SettingsBackend::instance().useFile(testenv::FreshSettingsFile());
+        testenv::FreshSettingsFile(store);
     }
 };
 

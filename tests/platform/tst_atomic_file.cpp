@@ -37,12 +37,10 @@ QString targetOf(const QString& writer, const QString& folder) {
 bool writeThrough(const QString& writer, const QString& folder) {
     const QString target = targetOf(writer, folder);
     if (writer == QLatin1String("settings")) {
-        platform::SettingsBackend& store = platform::SettingsBackend::instance();
+        platform::SettingsBackend store;
         store.useFile(target);
         store.write(QStringLiteral("ExText"), QString::fromUtf8(kNew));
-        const bool saved = store.sync();
-        testenv::FreshSettingsFile(); // the store leaves the folder alone from here on
-        return saved;
+        return store.sync();
     }
     platform::FileChannel channel;
     AtomicFile* const output = channel.OpenForOutput(target);

@@ -1,4 +1,5 @@
 // Program facts: twips, version, the single-instance lock and the end of the program.
+#include "core/shared.h"
 #include "platform/desktop.h"
 #include "platform/program_facts.h"
 #include "platform/settings_backend.h"
@@ -107,12 +108,13 @@ class TestProgramFacts : public QObject {
     // The real end: the store reaches the disk, then the process stops at once with status 0
     // (no destructor or close handler of the ended process runs).
     void realEndFlushesTheStoreAndExits() {
-        const QString ini = testenv::FreshSettingsFile();
+        SharedState shared;
+        const QString ini = testenv::FreshSettingsFile(shared.settings);
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
         if (child == 0) {
-            platform::SettingsBackend::instance().write(QStringLiteral("DelDir"), QStringLiteral("0"));
-            platform::EndProgram();
+            shared.settings.write(QStringLiteral("DelDir"), QStringLiteral("0"));
+            shared.EndProgram();
             ::_exit(99); // not reached when the end works
         }
         int status = 0;

@@ -12,24 +12,12 @@
 #include <QDir>
 #include <QTest>
 
-namespace {
-
-void clearSharedFlags() {
-    ListModified = kFalse;
-    ExitAfterSave = kFalse;
-    ImportCancelled = kFalse;
-}
-
-} // namespace
-
 bool MainWindowTest::SetUpMainWindow(Shown shown) {
     startDirectory_ = QDir::currentPath();
-    testenv::FreshSettingsFile();
-    clearSharedFlags();
-    platform::FileChannel::One().Abandon();
     fake = std::make_unique<FakeDesktop>();
     dir = std::make_unique<QTemporaryDir>();
     window = std::make_unique<Main>();
+    testenv::FreshSettingsFile(window->Shared().settings);
     if (!dir->isValid())
         return false;
     if (shown == Shown::Yes) {
@@ -42,11 +30,9 @@ bool MainWindowTest::SetUpMainWindow(Shown shown) {
 void MainWindowTest::TearDownMainWindow() {
     QDir::setCurrent(startDirectory_); // leaves a folder that goes with the test, or a mount
     SetWriteFaultHook(nullptr);
-    platform::FileChannel::One().Abandon();
     window.reset();
     fake.reset();
     dir.reset();
-    clearSharedFlags();
 }
 
 void MainWindowTest::AddEntries(const QStringList& entries) {
@@ -65,7 +51,9 @@ bool MainWindowTest::RunAsUser(const std::function<void()>& act) {
             for (const RecordedMessage& message : fake->messages)
                 out << message.text << message.title << qint32(message.buttons)
                     << qint32(message.defaultAnswer);
-            out << fake->opened << qint32(fake->ends) << fake->log << ListModified << ExitAfterSave;
+            const SharedState& shared = window->Shared();
+            out << fake->opened << qint32(fake->ends) << fake->log << shared.ListModified
+                << shared.ExitAfterSave;
             // What the child took from the scripts is gone from them here too.
             out << qint32(fake->saveNames.size()) << qint32(fake->answers.size());
             return bytes;
@@ -89,7 +77,8 @@ bool MainWindowTest::RunAsUser(const std::function<void()>& act) {
         fake->messages << message;
     }
     qint32 ends = 0;
-    in >> fake->opened >> ends >> fake->log >> ListModified >> ExitAfterSave;
+    SharedState& shared = window->Shared();
+    in >> fake->opened >> ends >> fake->log >> shared.ListModified >> shared.ExitAfterSave;
     fake->ends = ends;
     qint32 saveNamesLeft = 0;
     qint32 answersLeft = 0;

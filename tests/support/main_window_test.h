@@ -1,7 +1,7 @@
-// The fixture of the tests that drive the main window. For each test function: a fresh settings
-// file, a scripted desktop, a scratch folder and a main window, the shared flags cleared; after
-// it none of them is left, no write fault stays injected, the file channel is closed and the
-// current directory is back where it was.
+// The fixture of the tests that drive the main window. For each test function: a scripted
+// desktop, a scratch folder and a main window (which owns the shared state: the flags, file
+// channel 1, the settings store, on a fresh file); after it none of them is left, no write fault
+// stays injected and the current directory is back where it was.
 #pragma once
 
 #include "support/fake_desktop.h"

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "core/main_host.h"
+#include "core/shared.h"
+#include "support/test_env.h"
 #include "ui/list_box.h"
 
 #include <QStringList>
@@ -60,12 +62,18 @@ class RecordingProgress final : public ProgressView {
 // progress window's reset, show and unload are recorded in one log.
 class RecordingHost final : public MainHost {
   public:
-    RecordingHost() : list(new ListBox(&window)) { progress.events = &log; }
+    // The shared state's settings store on a fresh file.
+    RecordingHost() : list(new ListBox(&window)) {
+        progress.events = &log;
+        testenv::FreshSettingsFile(shared.settings);
+    }
+    SharedState shared;
     QWidget window;
     ListBox* list;
     RecordingProgress progress;
     QStringList log;
 
+    SharedState& Shared() override { return shared; }
     QWidget* Window() override { return &window; }
     PlaylistModel& List() override { return list->Model(); }
     void SetBusyControlsEnabled(bool enabled) override {

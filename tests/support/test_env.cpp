@@ -50,10 +50,15 @@ QString Home() {
     return root()->path() + QStringLiteral("/home");
 }
 
-QString FreshSettingsFile() {
+QString FreshSettingsPath() {
     const QString path = root()->path() + QStringLiteral("/settings-%1.ini").arg(++settingsCounter);
     QFile::remove(path);
-    platform::SettingsBackend::instance().useFile(path);
+    return path;
+}
+
+QString FreshSettingsFile(platform::SettingsBackend& store) {
+    const QString path = FreshSettingsPath();
+    store.useFile(path);
     return path;
 }
 

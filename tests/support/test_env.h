@@ -1,11 +1,16 @@
 // The main function of every test program of the core and the widget-free platform: a private
 // HOME and XDG folders, the offscreen platform unless one was chosen, a QCoreApplication (no
-// windows can be made), and the settings store pointed at a temporary INI file.
+// windows can be made). A test that uses a settings store owns it (a SharedState, or the store
+// alone) and points it at a fresh file.
 #pragma once
 
 #include <QCoreApplication>
 #include <QString>
 #include <QTest>
+
+namespace platform {
+class SettingsBackend;
+}
 
 namespace testenv {
 
@@ -13,8 +18,10 @@ namespace testenv {
 void PrepareProcess();
 // The private folder of this test run (HOME).
 QString Home();
-// A fresh, empty settings file for the next test; returns its path.
-QString FreshSettingsFile();
+// A fresh, empty settings file's path, with `store` pointed at it.
+QString FreshSettingsFile(platform::SettingsBackend& store);
+// A fresh, empty settings file's path, for a store pointed at it later.
+QString FreshSettingsPath();
 
 } // namespace testenv
 
@@ -22,7 +29,6 @@ QString FreshSettingsFile();
     int main(int argc, char** argv) {                                                                        \
         testenv::PrepareProcess();                                                                           \
         QCoreApplication app(argc, argv);                                                                    \
-        testenv::FreshSettingsFile();                                                                        \
         TestObject tc;                                                                                       \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
         return QTest::qExec(&tc, argc, argv);                                                                \

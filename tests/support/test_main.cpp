@@ -10,7 +10,6 @@ namespace testenv {
 void PrepareApplication() {
     InstallApplicationDefaults(*qApp);
     InstallProgramIcon();
-    FreshSettingsFile();
 }
 
 } // namespace testenv

@@ -1,6 +1,6 @@
 // The main function of every test program: a private HOME and XDG folders, the offscreen
-// platform unless one was chosen, Qt's Japanese translation and font substitutions, and the
-// settings store pointed at a temporary INI file.
+// platform unless one was chosen, and Qt's Japanese translation and font substitutions. Each
+// settings store (a main window's, a test's own) is pointed at a fresh file by its test.
 #pragma once
 
 #include "support/test_env.h"
@@ -9,7 +9,7 @@
 
 namespace testenv {
 
-// Installs what the program installs at start-up and points the store at a fresh file.
+// Installs what the program installs at start-up.
 void PrepareApplication();
 
 } // namespace testenv

@@ -94,7 +94,7 @@ class TestAccessibleNames : public QObject {
             main_->ver_Click();
             return main_->findChild<frmAbout*>();
         case Window::SaveQuestion:
-            ListModified = kTrue;
+            main_->Shared().ListModified = kTrue;
             main_->closebtm_Click();
             return main_->SaveQuestion();
         case Window::Progress:
@@ -107,9 +107,9 @@ class TestAccessibleNames : public QObject {
 
   private slots:
     void init() {
-        testenv::FreshSettingsFile();
         fake_ = std::make_unique<FakeDesktop>();
         main_ = std::make_unique<Main>();
+        testenv::FreshSettingsFile(main_->Shared().settings);
         main_->show();
         QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
     }
@@ -117,8 +117,6 @@ class TestAccessibleNames : public QObject {
         main_->Progress().Unload();
         main_.reset();
         fake_.reset();
-        ListModified = kFalse;
-        ExitAfterSave = kFalse;
     }
 
     void everyControlNamed_data() {

@@ -43,16 +43,17 @@ class TestCloseSequence : public MainWindowTest {
   private slots:
     void init() {
         writes.clear();
-        // Before the window is made: every write of the store from its start on is recorded.
-        platform::SettingsBackend::instance().setObservers(
-            nullptr,
-            [this](const QString& key, const QString& text) { writes << key + QLatin1Char('=') + text; });
         QVERIFY(SetUpMainWindow(Shown::Yes));
+        // The window's store from its start on (making and showing the window writes nothing):
+        // every write is recorded.
+        window->Shared().settings.setObservers(nullptr, [this](const QString& key, const QString& text) {
+            writes << key + QLatin1Char('=') + text;
+        });
         AddEntries({"C:\\music\\a.mp3", "b.mp3"});
-        ListModified = kTrue;
+        window->Shared().ListModified = kTrue;
     }
     void cleanup() {
-        platform::SettingsBackend::instance().setObservers(nullptr, nullptr);
+        window->Shared().settings.setObservers(nullptr, nullptr);
         TearDownMainWindow();
     }
 
@@ -63,7 +64,7 @@ class TestCloseSequence : public MainWindowTest {
     }
     void unchangedListEndsAtOnce() {
         QFETCH(bool, button);
-        ListModified = kFalse;
+        window->Shared().ListModified = kFalse;
         if (button)
             window->closebtm->click();
         else
@@ -84,7 +85,7 @@ class TestCloseSequence : public MainWindowTest {
     }
     void storesTheAppearance() {
         QFETCH(qint16, modified);
-        ListModified = modified;
+        window->Shared().ListModified = modified;
         window->List1->SetFontName(QStringLiteral("IPAGothic"));
         window->List1->SetFontSize(10.8f);
         window->List1->SetForeColor(0x000000FF);
@@ -106,8 +107,8 @@ class TestCloseSequence : public MainWindowTest {
             QStringLiteral("PicFontBold=True"),        QStringLiteral("PicFontItalic=False"),
             QStringLiteral("PicFont=ＭＳ Ｐゴシック"), QStringLiteral("DelDir=0")};
         QCOMPARE(writes, expected);
-        platform::SettingsBackend::instance().sync();
-        QSettings ini(platform::SettingsBackend::instance().fileName(), QSettings::IniFormat);
+        window->Shared().settings.sync();
+        QSettings ini(window->Shared().settings.fileName(), QSettings::IniFormat);
         QCOMPARE(ini.value(QStringLiteral("Propaty/DelDir")).toString(), QStringLiteral("0"));
         QVERIFY(!ini.contains(QStringLiteral("Propaty/ListFontBold")));
     }
@@ -118,7 +119,7 @@ class TestCloseSequence : public MainWindowTest {
         QVERIFY(window->SaveQuestion());
         QVERIFY(window->SaveQuestion()->isVisible());
         QCOMPARE(fake->beeps, 1);
-        QCOMPARE(ExitAfterSave, kTrue);
+        QCOMPARE(window->Shared().ExitAfterSave, kTrue);
         QCOMPARE(fake->ends, 0);
         QVERIFY(fake->saveDialogs.isEmpty());
     }
@@ -157,7 +158,7 @@ class TestCloseSequence : public MainWindowTest {
         QFETCH(bool, interaction);
         QFETCH(bool, askingAlready);
         QFETCH(bool, sessionMayEnd);
-        ListModified = modified;
+        window->Shared().ListModified = modified;
         saved* open = nullptr;
         if (askingAlready) {
             window->closebtm->click();
@@ -177,7 +178,7 @@ class TestCloseSequence : public MainWindowTest {
         QCOMPARE(writes.last(), QStringLiteral("DelDir=0"));
         QCOMPARE(fake->ends, 0);
         QVERIFY(window->isVisible());
-        QCOMPARE(ListModified, modified);
+        QCOMPARE(window->Shared().ListModified, modified);
         const bool asking = !sessionMayEnd;
         QCOMPARE(window->SaveQuestion() != nullptr, asking);
         if (askingAlready) {
@@ -186,7 +187,7 @@ class TestCloseSequence : public MainWindowTest {
         } else if (asking) {
             QVERIFY(window->SaveQuestion()->isVisible());
             QCOMPARE(fake->beeps, beeps + 1);
-            QCOMPARE(ExitAfterSave, kTrue);
+            QCOMPARE(window->Shared().ExitAfterSave, kTrue);
         }
     }
 
@@ -202,7 +203,7 @@ class TestCloseSequence : public MainWindowTest {
     void endOnSignal() {
         QFETCH(qint16, modified);
         QFETCH(bool, askingAlready);
-        ListModified = modified;
+        window->Shared().ListModified = modified;
         if (askingAlready)
             window->closebtm->click();
         writes.clear();
@@ -285,9 +286,9 @@ class TestCloseSequence : public MainWindowTest {
         SetWriteFaultHook(nullptr);
         QVERIFY(!window->SaveQuestion());
         QVERIFY(window->isVisible());
-        QCOMPARE(ListModified, kTrue);
-        QCOMPARE(ExitAfterSave, kFalse);
-        QVERIFY(!platform::FileChannel::One().IsOpen());
+        QCOMPARE(window->Shared().ListModified, kTrue);
+        QCOMPARE(window->Shared().ExitAfterSave, kFalse);
+        QVERIFY(!window->Shared().channel1.IsOpen());
 
         // A later close asks again, with a beep, because the question loads anew.
         const int beeps = fake->beeps;
@@ -299,7 +300,7 @@ class TestCloseSequence : public MainWindowTest {
         // A later ordinary save does not end the program.
         fake->saveNames.push_back(at(QStringLiteral("later.m3u")));
         window->Save_playlist->click();
-        QCOMPARE(ListModified, kFalse);
+        QCOMPARE(window->Shared().ListModified, kFalse);
         QCOMPARE(fake->ends, 0);
     }
 };

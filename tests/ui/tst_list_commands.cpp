@@ -192,7 +192,7 @@ class TestListCommands : public MainWindowTest {
         for (const Click& click : clicks)
             clickRow(window->List1, click.row, click.keys);
         QCOMPARE(window->List1->SelCount(), kSix.size() - left.size());
-        ListModified = kFalse;
+        window->Shared().ListModified = kFalse;
         QSignalSpy pressed(window->Del_One, &QPushButton::clicked);
         if (byKey)
             QTest::keyClick(window->List1, Qt::Key_Delete);
@@ -203,8 +203,8 @@ class TestListCommands : public MainWindowTest {
         QCOMPARE(window->List1->Text(), current);
         QCOMPARE(window->List1->ListIndex(), current.isEmpty() ? -1 : int(left.indexOf(current)));
         QCOMPARE(window->List1->SelCount(), 0);
-        QCOMPARE(ListModified, kFalse);    // deleting leaves the flag alone
-        QVERIFY(fake->messages.isEmpty()); // no question before deleting
+        QCOMPARE(window->Shared().ListModified, kFalse); // deleting leaves the flag alone
+        QVERIFY(fake->messages.isEmpty());               // no question before deleting
     }
 
     // A long list keeps its place when entries far below are deleted.
@@ -237,7 +237,7 @@ class TestListCommands : public MainWindowTest {
         QFETCH(int, answer);
         QFETCH(int, left);
         AddEntries(kSix.mid(0, entries));
-        ListModified = kTrue;
+        window->Shared().ListModified = kTrue;
         fake->answers.push_back(platform::MsgAnswer(answer));
         QTest::mouseClick(window->dell_all, Qt::LeftButton);
         // Asked every time, the empty list included.
@@ -251,7 +251,7 @@ class TestListCommands : public MainWindowTest {
         QCOMPARE(entriesOf(*window->List1), kSix.mid(0, left));
         if (left == 0)
             QCOMPARE(window->List1->ListIndex(), -1);
-        QCOMPARE(ListModified, kTrue);
+        QCOMPARE(window->Shared().ListModified, kTrue);
     }
 
     // A double-click anywhere on the list hands the current entry, as it stands, to the open

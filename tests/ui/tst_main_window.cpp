@@ -44,35 +44,29 @@ bool hasPixelOf(const QImage& image, QRgb colour) {
 class TestMainWindow : public QObject {
     Q_OBJECT
   private slots:
-    void init() {
-        testenv::FreshSettingsFile();
-        ListModified = kFalse;
-        platform::SetScreenSizeOverride(QSize(1024, 768));
-    }
-    void cleanup() {
-        platform::SettingsBackend::instance().setObservers(nullptr, nullptr);
-        platform::SetScreenSizeOverride(QSize());
-    }
+    void init() { platform::SetScreenSizeOverride(QSize(1024, 768)); }
+    void cleanup() { platform::SetScreenSizeOverride(QSize()); }
 
 #ifdef Q_OS_UNIX
     // Runs first, before any start-up in this process has taken the lock: another process holds
     // it, so start-up ends before it reads a setting or shows the window.
     void secondInstanceEndsAtOnce() {
+        Main window;
+        testenv::FreshSettingsFile(window.Shared().settings);
         LockHolderProcess otherInstance;
         QVERIFY(otherInstance.start());
 
-        platform::SettingsBackend::instance().write(QStringLiteral("ListFont"), QStringLiteral("Stored"));
-        platform::SettingsBackend::instance().write(QStringLiteral("ShowFront"), QStringLiteral("1"));
+        window.Shared().settings.write(QStringLiteral("ListFont"), QStringLiteral("Stored"));
+        window.Shared().settings.write(QStringLiteral("ShowFront"), QStringLiteral("1"));
         QStringList touched;
         const auto record = [&](const QString& key, const QString&) { touched << key; };
-        platform::SettingsBackend::instance().setObservers(record, record);
+        window.Shared().settings.setObservers(record, record);
 
         FakeDesktop fake;
-        ExitAfterSave = kTrue;
-        Main window;
+        window.Shared().ExitAfterSave = kTrue;
         window.Form_Load();
         QCOMPARE(fake.ends, 1);
-        QCOMPARE(ExitAfterSave, qint16(0)); // step 1 still ran
+        QCOMPARE(window.Shared().ExitAfterSave, qint16(0)); // step 1 still ran
         QVERIFY(touched.isEmpty());
         QVERIFY(!window.isVisible());
         QCOMPARE(window.List1->FontName(), QStringLiteral("ＭＳ Ｐゴシック"));
@@ -95,10 +89,11 @@ class TestMainWindow : public QObject {
         QTest::newRow("Label2") << "Label2" << twipsRect(3330, 3900, 855, 345) << "0";
     }
     void layout() {
+        Main window;
+        testenv::FreshSettingsFile(window.Shared().settings);
         QFETCH(QString, name);
         QFETCH(QRect, geometry);
         QFETCH(QString, caption);
-        Main window;
         VerifyControlLayout({{"Pic", window.Pic},
                              {"List1", window.List1},
                              {"Save_playlist", window.Save_playlist},
@@ -113,6 +108,7 @@ class TestMainWindow : public QObject {
 
     void windowAtCreation() {
         Main window;
+        testenv::FreshSettingsFile(window.Shared().settings);
         QCOMPARE(window.windowTitle(), QStringLiteral("Lystrel"));
         QVERIFY(!window.Command1->isEnabled());
         QVERIFY(!window.Timer1->isActive());
@@ -135,6 +131,7 @@ class TestMainWindow : public QObject {
 
     void menuBar() {
         Main window;
+        testenv::FreshSettingsFile(window.Shared().settings);
         const QList<QAction*> bar = window.menuBar()->actions();
         QCOMPARE(bar.size(), 2);
         QCOMPARE(bar[0], window.propaty);
@@ -148,6 +145,7 @@ class TestMainWindow : public QObject {
 
     void focusOrder() {
         Main window;
+        testenv::FreshSettingsFile(window.Shared().settings);
         const QList<QWidget*> expected = {window.Del_One,  window.dell_all, window.Save_playlist,
                                           window.closebtm, window.Pic,      window.List1,
                                           window.Command1};
@@ -162,13 +160,14 @@ class TestMainWindow : public QObject {
     }
 
     void startUpOnAnEmptyStore() {
-        FakeDesktop fake;
-        ExitAfterSave = kTrue;
         Main window;
+        testenv::FreshSettingsFile(window.Shared().settings);
+        FakeDesktop fake;
+        window.Shared().ExitAfterSave = kTrue;
         window.move(3540 / 15, 3465 / 15); // the stored layout position is always replaced
         window.Form_Load();
         QCOMPARE(fake.ends, 0);
-        QCOMPARE(ExitAfterSave, qint16(0));
+        QCOMPARE(window.Shared().ExitAfterSave, qint16(0));
         QCOMPARE(window.LeftTwips(), 4800.0);
         QCOMPARE(window.TopTwips(), 3600.0);
         QVERIFY(window.isVisible());
@@ -190,13 +189,14 @@ class TestMainWindow : public QObject {
         QVERIFY(!window.Timer1->isActive());
         QCOMPARE(window.windowTitle(), QStringLiteral("Lystrel"));
         // Nothing written at start-up.
-        QVERIFY(!platform::SettingsBackend::instance().contains(QStringLiteral("ListFont")));
+        QVERIFY(!window.Shared().settings.contains(QStringLiteral("ListFont")));
     }
 
     // The strip keeps what was printed on it when it is painted again.
     void stripKeepsItsPrint() {
-        FakeDesktop fake;
         Main window;
+        testenv::FreshSettingsFile(window.Shared().settings);
+        FakeDesktop fake;
         window.Form_Load();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(hasPixelOf(window.Pic->grab().toImage(), qRgb(0, 0, 0)));
@@ -207,9 +207,10 @@ class TestMainWindow : public QObject {
     }
 
     void showFrontAtStartUp() {
-        FakeDesktop fake;
-        platform::SettingsBackend::instance().write(QStringLiteral("ShowFront"), QStringLiteral("1"));
         Main window;
+        testenv::FreshSettingsFile(window.Shared().settings);
+        FakeDesktop fake;
+        window.Shared().settings.write(QStringLiteral("ShowFront"), QStringLiteral("1"));
         window.Form_Load();
         QVERIFY(window.isVisible());
         QVERIFY(platform::IsTopmost(&window));
@@ -217,7 +218,9 @@ class TestMainWindow : public QObject {
 
     // The twelve appearance keys are read in the table's order, each applied right after its read.
     void appearanceReadInOrder() {
-        auto& store = platform::SettingsBackend::instance();
+        Main window;
+        testenv::FreshSettingsFile(window.Shared().settings);
+        auto& store = window.Shared().settings;
         store.write(QStringLiteral("ListBGColor"), QStringLiteral("255"));
         store.write(QStringLiteral("ListFont"), QStringLiteral("IPAPGothic"));
         store.write(QStringLiteral("ListFontSize"), QStringLiteral("13"));
@@ -232,7 +235,6 @@ class TestMainWindow : public QObject {
         store.write(QStringLiteral("PicFontItalic"), QStringLiteral("False"));
 
         FakeDesktop fake;
-        Main window;
         QStringList reads;
         QStringList appliedBeforeRead; // what the previous read had already changed
         store.setObservers(
@@ -296,18 +298,19 @@ class TestMainWindow : public QObject {
                                                             << "a.mp3" << true;
     }
     void tick() {
+        Main window;
+        testenv::FreshSettingsFile(window.Shared().settings);
         QFETCH(QStringList, entries);
         QFETCH(int, current);
         QFETCH(int, modified);
         QFETCH(QString, caption);
         QFETCH(QString, strip);
         QFETCH(bool, sendEnabled);
-        Main window;
         for (const QString& e : entries)
             window.List1->AddItem(e);
         if (current >= 0)
             setCurrent(window.List1, current);
-        ListModified = qint16(modified);
+        window.Shared().ListModified = qint16(modified);
         window.Timer1_Timer();
         QCOMPARE(window.windowTitle(), caption);
         QCOMPARE(window.Label2->text(), QString::number(entries.size()));
@@ -318,11 +321,12 @@ class TestMainWindow : public QObject {
         QCOMPARE(printed[0].y, 0.0);
         QCOMPARE(window.Command1->isEnabled(), sendEnabled);
         QVERIFY(window.Timer1->isActive());
-        ListModified = kFalse;
+        window.Shared().ListModified = kFalse;
     }
 
     void countLabelAtTheLimit() {
         Main window;
+        testenv::FreshSettingsFile(window.Shared().settings);
         for (int i = 0; i < kMaxListEntries; ++i)
             window.List1->AddItem(QStringLiteral("/m/%1.mp3").arg(i));
         window.Timer1_Timer();
@@ -350,9 +354,10 @@ class TestMainWindow : public QObject {
                                                 << "x";
     }
     void walkSurvivesAChangeDuringItsPump() {
+        Main window;
+        testenv::FreshSettingsFile(window.Shared().settings);
         QFETCH(QString, replacement);
         QFETCH(QString, strip);
-        Main window;
         window.List1->AddItem(QStringLiteral("/a/very/long/folder/name/without/end.mp3"));
         setCurrent(window.List1, 0);
         QMetaObject::invokeMethod(
@@ -384,9 +389,10 @@ class TestMainWindow : public QObject {
         QTest::newRow("a 2 MB name") << QStringLiteral("/d/") << 2'000'000;
     }
     void longCurrentEntry() {
+        Main window;
+        testenv::FreshSettingsFile(window.Shared().settings);
         QFETCH(QString, folder);
         QFETCH(int, nameLength);
-        Main window;
         const QString first = folder + QString(nameLength, QLatin1Char('n'));
         window.List1->AddItem(first);
         setCurrent(window.List1, 0);
@@ -406,6 +412,7 @@ class TestMainWindow : public QObject {
     // clear and print the same text and leave the screen alone.
     void stripRepaintsOnlyWhenItChanges() {
         Main window;
+        testenv::FreshSettingsFile(window.Shared().settings);
         window.List1->AddItem(QStringLiteral("/m/first.mp3"));
         window.List1->AddItem(QStringLiteral("/m/second.mp3"));
         setCurrent(window.List1, 0);
@@ -451,8 +458,9 @@ class TestMainWindow : public QObject {
         QTest::newRow("on and off again") << true;
     }
     void firstTickRightAfterTheTimerIsSwitchedOn() {
-        QFETCH(bool, switchedOffAgain);
         Main window;
+        testenv::FreshSettingsFile(window.Shared().settings);
+        QFETCH(bool, switchedOffAgain);
         window.List1->AddItem(QStringLiteral("/m/song.mp3"));
         setCurrent(window.List1, 0);
         MainHost& host = window;
@@ -470,6 +478,7 @@ class TestMainWindow : public QObject {
     // While the walk pumps, the timer is off, so no second tick starts inside the first.
     void noTickInsideATick() {
         Main window;
+        testenv::FreshSettingsFile(window.Shared().settings);
         window.List1->AddItem(QStringLiteral("/abc/def.mp3"));
         setCurrent(window.List1, 0);
         int nested = 0;

@@ -10,8 +10,11 @@
 
 class TestShowFront : public QObject {
     Q_OBJECT
+    // The settings store that ApplyShowFront reads, as the shared state holds one.
+    platform::SettingsBackend store;
+
   private slots:
-    void init() { testenv::FreshSettingsFile(); }
+    void init() { testenv::FreshSettingsFile(store); }
 
     void applyShowFront_data() {
         QTest::addColumn<QString>("stored"); // empty: no key
@@ -27,12 +30,12 @@ class TestShowFront : public QObject {
         QFETCH(QString, stored);
         QFETCH(bool, topmost);
         if (!stored.isEmpty())
-            platform::SettingsBackend::instance().write(QStringLiteral("ShowFront"), stored);
+            store.write(QStringLiteral("ShowFront"), stored);
         QWidget window;
         window.resize(200, 100);
         window.move(40, 50);
         QVERIFY(!window.isVisible());
-        ApplyShowFront(&window);
+        ApplyShowFront(store, &window);
         QVERIFY(window.isVisible());
         QCOMPARE(platform::IsTopmost(&window), topmost);
         QCOMPARE(window.size(), QSize(200, 100));
@@ -42,12 +45,12 @@ class TestShowFront : public QObject {
     // Read afresh at every call: a later call with another value switches the state back.
     void switchesBothWays() {
         QWidget window;
-        platform::SettingsBackend::instance().write(QStringLiteral("ShowFront"), QStringLiteral("1"));
-        ApplyShowFront(&window);
+        store.write(QStringLiteral("ShowFront"), QStringLiteral("1"));
+        ApplyShowFront(store, &window);
         QVERIFY(platform::IsTopmost(&window));
         const WId id = window.winId();
-        platform::SettingsBackend::instance().write(QStringLiteral("ShowFront"), QStringLiteral("0"));
-        ApplyShowFront(&window);
+        store.write(QStringLiteral("ShowFront"), QStringLiteral("0"));
+        ApplyShowFront(store, &window);
         QVERIFY(!platform::IsTopmost(&window));
         QCOMPARE(window.winId(), id); // switched in place, not re-created
         QVERIFY(window.isVisible());

@@ -53,16 +53,17 @@ void fitToText(QLabel* label) {
 
 } // namespace
 
-std::unique_ptr<frmAbout> frmAbout::Load(QWidget& mainWindow, std::function<void()> unload) {
-    std::unique_ptr<frmAbout> window(new frmAbout(mainWindow, std::move(unload)));
+std::unique_ptr<frmAbout> frmAbout::Load(QWidget& mainWindow, platform::SettingsBackend& store,
+                                         std::function<void()> unload) {
+    std::unique_ptr<frmAbout> window(new frmAbout(mainWindow, store, std::move(unload)));
     window->Form_Load();
     platform::BringToFront(window.get());
     window->cmdOK->setFocus();
     return window;
 }
 
-frmAbout::frmAbout(QWidget& mainWindow, std::function<void()> unload)
-    : QDialog(&mainWindow), main_(mainWindow), unload_(std::move(unload)) {
+frmAbout::frmAbout(QWidget& mainWindow, platform::SettingsBackend& store, std::function<void()> unload)
+    : QDialog(&mainWindow), main_(mainWindow), store_(store), unload_(std::move(unload)) {
     // Fixed dialog border without minimise and maximise buttons; a dialog of the main window,
     // kept out of the taskbar below.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -131,7 +132,7 @@ void frmAbout::Form_Load() {
     const QPoint mainAt = platform::WindowPositionTwips(&main_);
     platform::PlaceWindowTwips(this, mainAt.x() + 1000, mainAt.y() + 1400);
     platform::PinInPlace(this);
-    ApplyShowFront(this);
+    ApplyShowFront(store_, this);
     setWindowTitle(texts::kAboutCaption);
     lblVersion->setText(VersionText());
     // The caption as it reads now; the title does not follow later changes.

@@ -11,13 +11,19 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace platform {
+class SettingsBackend;
+}
+
 class frmAbout final : public QDialog {
     Q_OBJECT
   public:
     // Creates the window and runs its load: placed beside the main window, shown, the title and
     // the version read afresh. It stays until it unloads itself (OK, Enter, Esc or the close
     // box) by calling `unload`, which destroys it at once (its window slot does that).
-    static std::unique_ptr<frmAbout> Load(QWidget& mainWindow, std::function<void()> unload);
+    // `store` is the settings store that ApplyShowFront reads.
+    static std::unique_ptr<frmAbout> Load(QWidget& mainWindow, platform::SettingsBackend& store,
+                                          std::function<void()> unload);
     ~frmAbout() override;
 
     // The controls, by their names.
@@ -49,11 +55,12 @@ class frmAbout final : public QDialog {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    frmAbout(QWidget& mainWindow, std::function<void()> unload);
+    frmAbout(QWidget& mainWindow, platform::SettingsBackend& store, std::function<void()> unload);
     void buildLayout();
     void Unload();
 
     QWidget& main_;
+    platform::SettingsBackend& store_;
     std::function<void()> unload_;
     bool unloading_ = false;
 };

@@ -90,7 +90,8 @@ void ProgressBarControl::showValue() {
 
 // ---- Form3 -----------------------------------------------------------------------------------
 
-Form3::Form3(QWidget& mainWindow) : QWidget(&mainWindow), main_(mainWindow) {
+Form3::Form3(QWidget& mainWindow, SharedState& shared)
+    : QWidget(&mainWindow), main_(mainWindow), shared_(shared) {
     // No border and so no title bar; a tool window, kept out of the taskbar below.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -129,7 +130,7 @@ void Form3::Form_Load() {
 
 void Form3::Canbtm_Click() {
     // The importer sees it before it reads its next line.
-    ImportCancelled = kTrue;
+    shared_.ImportCancelled = kTrue;
 }
 
 bool Form3::event(QEvent* event) {
@@ -156,8 +157,8 @@ void Form3::closeEvent(QCloseEvent* event) {
 
 // ---- the progress view -----------------------------------------------------------------------
 
-ProgressWindowHost::ProgressWindowHost(QWidget& mainWindow)
-    : window_([&mainWindow] { return std::make_unique<Form3>(mainWindow); }) {}
+ProgressWindowHost::ProgressWindowHost(QWidget& mainWindow, SharedState& shared)
+    : window_([&mainWindow, &shared] { return std::make_unique<Form3>(mainWindow, shared); }) {}
 
 ProgressWindowHost::~ProgressWindowHost() {
     Unload();
@@ -197,6 +198,6 @@ void ProgressWindowHost::Unload() {
     window_.unload();
 }
 
-std::unique_ptr<ProgressView> MakeProgressWindowHost(QWidget* mainWindow) {
-    return std::make_unique<ProgressWindowHost>(*mainWindow);
+std::unique_ptr<ProgressView> MakeProgressWindowHost(QWidget* mainWindow, SharedState& shared) {
+    return std::make_unique<ProgressWindowHost>(*mainWindow, shared);
 }

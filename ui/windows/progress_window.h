@@ -40,8 +40,8 @@ class Form3 final : public QWidget {
     Q_OBJECT
   public:
     // Builds the window and runs its load step: the main window is hidden, the window placed
-    // beside it. The window is not shown.
-    explicit Form3(QWidget& mainWindow);
+    // beside it. The window is not shown. 中止 sets the shared state's ImportCancelled.
+    Form3(QWidget& mainWindow, SharedState& shared);
     ~Form3() override;
 
     // The controls, by their names.
@@ -70,6 +70,7 @@ class Form3 final : public QWidget {
   private:
     void buildLayout();
     QWidget& main_;
+    SharedState& shared_;
     QElapsedTimer sinceDrawn_;
     bool drawingDeferred_ = false;
 };
@@ -78,7 +79,7 @@ class Form3 final : public QWidget {
 // on Unload.
 class ProgressWindowHost final : public ProgressView {
   public:
-    explicit ProgressWindowHost(QWidget& mainWindow);
+    ProgressWindowHost(QWidget& mainWindow, SharedState& shared);
     ~ProgressWindowHost() override;
 
     void Reset() override;
@@ -99,4 +100,4 @@ class ProgressWindowHost final : public ProgressView {
 };
 
 // The progress view the main window owns.
-std::unique_ptr<ProgressView> MakeProgressWindowHost(QWidget* mainWindow);
+std::unique_ptr<ProgressView> MakeProgressWindowHost(QWidget* mainWindow, SharedState& shared);

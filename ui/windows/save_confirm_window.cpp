@@ -1,6 +1,7 @@
 // saved: layout, load and the three buttons.
 #include "ui/windows/save_confirm_window.h"
 
+#include "core/main_host.h"
 #include "core/playlist/save_playlist.h"
 #include "core/shared.h"
 #include "platform/desktop.h"
@@ -79,11 +80,11 @@ void saved::buildLayout() {
 void saved::Form_Load() {
     const QPoint mainAt = platform::WindowPositionTwips(&main_);
     platform::PlaceWindowTwips(this, mainAt.x() + kOffsetLeft, mainAt.y() + kOffsetTop);
-    ApplyShowFront(this); // also shows the window
+    ApplyShowFront(host_.Shared().settings, this); // also shows the window
     platform::BringToFront(this);
     OKButton->setFocus(); // so Enter presses "はい"
     platform::Beep();
-    ExitAfterSave = kTrue;
+    host_.Shared().ExitAfterSave = kTrue;
 }
 
 void saved::OKButton_Click() {
@@ -95,16 +96,16 @@ void saved::OKButton_Click() {
     // Back here only when the save did not end the program: the dialog was cancelled, the
     // replacement declined or the file could not be written. A later ordinary save must not end
     // the program by surprise.
-    ExitAfterSave = kFalse;
+    host.Shared().ExitAfterSave = kFalse;
 }
 
 void saved::NoButton_Click() {
-    platform::EndProgram();
+    host_.Shared().EndProgram();
 }
 
 void saved::CancelButton_Click() {
     const std::function<void()> unload = unload_;
-    ExitAfterSave = kFalse; // the close was called off
+    host_.Shared().ExitAfterSave = kFalse; // the close was called off
     unload();
 }
 

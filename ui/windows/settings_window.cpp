@@ -225,16 +225,17 @@ void Form2::SetExTextText(const QString& text) {
 
 void Form2::Form_Load() {
     platform::PlaceWindowTwips(this, main_.LeftTwips() - 250, main_.TopTwips() + 500);
-    ApplyShowFront(this);
+    platform::SettingsBackend& store = main_.Shared().settings;
+    ApplyShowFront(store, this);
 
     using namespace settings;
     // Only 1 means checked, as only 1 makes a window topmost.
-    ShowFront->setChecked(Read(key::ShowFront) == 1);
-    if (Read(key::FullPath))
+    ShowFront->setChecked(Read(store, key::ShowFront) == 1);
+    if (Read(store, key::FullPath))
         Option3->setChecked(true);
-    if (Read(key::OptionCheck2))
+    if (Read(store, key::OptionCheck2))
         Option2->setChecked(true);
-    SetExTextText(Read(key::ExTextForSettings));
+    SetExTextText(Read(store, key::ExTextForSettings));
 }
 
 void Form2::Command1_Click() {
@@ -243,12 +244,13 @@ void Form2::Command1_Click() {
         ExText->moveCursor(QTextCursor::End);
         ExText->insertPlainText(QStringLiteral(" "));
     }
+    platform::SettingsBackend& store = main_.Shared().settings;
     using namespace settings;
-    Write(key::FullPath, Option3->isChecked());
-    Write(key::OptionCheck2, Option2->isChecked());
-    Write(key::ExTextForSettings, ExTextText());
-    Write(key::ShowFront, ShowFront->isChecked() ? 1 : 0);
-    ApplyShowFront(&main_);
+    Write(store, key::FullPath, Option3->isChecked());
+    Write(store, key::OptionCheck2, Option2->isChecked());
+    Write(store, key::ExTextForSettings, ExTextText());
+    Write(store, key::ShowFront, ShowFront->isChecked() ? 1 : 0);
+    ApplyShowFront(store, &main_);
     Unload();
 }
 

@@ -70,7 +70,7 @@ class TestDropProcessing : public MainWindowTest {
     QStringList expand(const QStringList& names) const { return testfiles::InFolder(names, dir->path()); }
     void setExtensions(const QString& list) {
         if (list != kDefault)
-            settings::Write(settings::key::ExTextForDrop, list);
+            settings::Write(window->Shared().settings, settings::key::ExTextForDrop, list);
     }
     void fill(int count) {
         for (int i = 0; i < count; ++i)
@@ -161,13 +161,16 @@ class TestDropProcessing : public MainWindowTest {
         QFETCH(QString, list);
         QFETCH(QString, word);
         QFETCH(bool, listed);
-        QCOMPARE(IsListedExtension(list, word, QStringLiteral(" ")), listed ? kTrue : kFalse);
+        QCOMPARE(IsListedExtension(window->Shared().pump, list, word, QStringLiteral(" ")),
+                 listed ? kTrue : kFalse);
     }
 
     void isListedExtensionOtherSeparator() {
-        QCOMPARE(IsListedExtension(QStringLiteral("mp3,wav,"), QStringLiteral("wav"), QStringLiteral(",")),
+        QCOMPARE(IsListedExtension(window->Shared().pump, QStringLiteral("mp3,wav,"), QStringLiteral("wav"),
+                                   QStringLiteral(",")),
                  kTrue);
-        QCOMPARE(IsListedExtension(QStringLiteral("mp3 wav "), QStringLiteral("wav"), QStringLiteral(",")),
+        QCOMPARE(IsListedExtension(window->Shared().pump, QStringLiteral("mp3 wav "), QStringLiteral("wav"),
+                                   QStringLiteral(",")),
                  kFalse);
     }
 
@@ -176,11 +179,14 @@ class TestDropProcessing : public MainWindowTest {
         int handled = 0;
         QObject scope; // the second call pumps nothing: its timer must not outlive this test
         QTimer::singleShot(0, &scope, [&] { ++handled; });
-        QCOMPARE(IsListedExtension(QStringLiteral("mp3 "), QStringLiteral("mp3"), QStringLiteral(" ")),
+        QCOMPARE(IsListedExtension(window->Shared().pump, QStringLiteral("mp3 "), QStringLiteral("mp3"),
+                                   QStringLiteral(" ")),
                  kTrue);
         QCOMPARE(handled, 1);
         QTimer::singleShot(0, &scope, [&] { ++handled; });
-        QCOMPARE(IsListedExtension(QString(), QStringLiteral("mp3"), QStringLiteral(" ")), kFalse);
+        QCOMPARE(
+            IsListedExtension(window->Shared().pump, QString(), QStringLiteral("mp3"), QStringLiteral(" ")),
+            kFalse);
         QCOMPARE(handled, 1); // an empty list examines nothing, and pumps nothing
     }
 
@@ -272,7 +278,7 @@ class TestDropProcessing : public MainWindowTest {
         QCOMPARE(selectedRows(*window->List1), expectedSelection);
         QCOMPARE(window->List1->ListIndex(), 2); // a drop on a list with entries leaves the focus
         // Marked as modified even when nothing was appended; the busy state is over.
-        QCOMPARE(ListModified, kTrue);
+        QCOMPARE(window->Shared().ListModified, kTrue);
         QVERIFY(window->Timer1->isActive());
         for (QWidget* control :
              {static_cast<QWidget*>(window->List1), static_cast<QWidget*>(window->Del_One),
@@ -280,7 +286,7 @@ class TestDropProcessing : public MainWindowTest {
               static_cast<QWidget*>(window->Save_playlist)})
             QVERIFY(control->isEnabled());
         QVERIFY(window->isVisible());
-        QVERIFY(!platform::FileChannel::One().IsOpen());
+        QVERIFY(!window->Shared().channel1.IsOpen());
         QVERIFY(window->findChildren<Form3*>().isEmpty()); // unloaded
     }
 
@@ -331,8 +337,8 @@ class TestDropProcessing : public MainWindowTest {
             host.log << QStringLiteral("message");
             QVERIFY(!host.list->isEnabled());
         };
-        ListModified = kFalse;
-        ImportCancelled = kTrue;
+        host.shared.ListModified = kFalse;
+        host.shared.ImportCancelled = kTrue;
         platform::DroppedFiles paths;
         for (const QString& name : dropped)
             paths << at(name);
@@ -347,8 +353,8 @@ class TestDropProcessing : public MainWindowTest {
         if (!message.isEmpty())
             QCOMPARE(combined.indexOf(QStringLiteral("message")),
                      combined.indexOf(QStringLiteral("timer on")) - 1);
-        QCOMPARE(ListModified, kTrue);
-        QCOMPARE(ImportCancelled, kFalse);
+        QCOMPARE(host.shared.ListModified, kTrue);
+        QCOMPARE(host.shared.ImportCancelled, kFalse);
         QVERIFY(host.list->isEnabled());
         QVERIFY(host.window.isVisible());
     }
@@ -402,7 +408,7 @@ class TestDropProcessing : public MainWindowTest {
         QCoreApplication::sendPostedEvents(window->List1, QEvent::MetaCall);
         QCOMPARE(window->List1->ListCount(), 2);
         QCOMPARE(window->List1->SelCount(), 0);
-        QCOMPARE(ListModified, kTrue);
+        QCOMPARE(window->Shared().ListModified, kTrue);
         QVERIFY(window->Timer1->isActive());
         QVERIFY(visibility.log.isEmpty());
         QVERIFY(fake->messages.isEmpty());
@@ -453,7 +459,7 @@ class TestDropProcessing : public MainWindowTest {
         } else {
             QVERIFY(fake->messages.isEmpty());
         }
-        QVERIFY(!platform::FileChannel::One().IsOpen());
+        QVERIFY(!window->Shared().channel1.IsOpen());
         QVERIFY(window->isVisible());
     }
 
@@ -514,7 +520,7 @@ class TestDropProcessing : public MainWindowTest {
         QCOMPARE(entriesOf(*window->List1), QStringList{at("before.mp3")});
         QCOMPARE(selectedRows(*window->List1), QList<int>{0});
         QCOMPARE(fake->messageTitles(), QStringList{texts::kInvalidFileTitle});
-        QVERIFY(!platform::FileChannel::One().IsOpen());
+        QVERIFY(!window->Shared().channel1.IsOpen());
         QVERIFY(window->isVisible());
         // The next drop works as usual.
         dropFiles(window->List1, {at("next.mp3")});
@@ -527,7 +533,7 @@ class TestDropProcessing : public MainWindowTest {
     void channelLeftOpenBySave() {
         const QString saved = at("saved.m3u");
         QVERIFY(testfiles::WriteAll(saved, "old content\r\n"));
-        platform::FileChannel& channel = platform::FileChannel::One();
+        platform::FileChannel& channel = window->Shared().channel1;
         platform::AtomicFile* const output = channel.OpenForOutput(saved);
         QVERIFY(output);
         QVERIFY(output->Write("half\r\n"));
@@ -564,7 +570,7 @@ class TestDropProcessing : public MainWindowTest {
         QCOMPARE(outcome.action, Qt::CopyAction);
         QCoreApplication::processEvents();
         QCOMPARE(window->List1->ListCount(), 0);
-        QCOMPARE(ListModified, kFalse);
+        QCOMPARE(window->Shared().ListModified, kFalse);
         QVERIFY(!window->Timer1->isActive());
     }
 
@@ -622,7 +628,7 @@ class TestDropProcessing : public MainWindowTest {
         QFETCH(QString, extensions);
         QFETCH(bool, appended);
         QFETCH(QString, shown);
-        settings::Write(settings::key::ExTextForDrop, extensions);
+        settings::Write(window->Shared().settings, settings::key::ExTextForDrop, extensions);
         const QByteArray folder = QFile::encodeName(dir->path()) + '/';
         const QByteArray raw = folder + name;
         // A playlist that must not be read: its entry would show in the list.
@@ -651,7 +657,7 @@ class TestDropProcessing : public MainWindowTest {
         // What is saved reads back as exactly these entries.
         fake->saveNames.push_back(at("saved.m3u"));
         window->Save_playlist_Click();
-        QCOMPARE(ListModified, kFalse);
+        QCOMPARE(window->Shared().ListModified, kFalse);
         window->List1->Clear();
         fake->messages.clear();
         dropFiles(window->List1, {at("saved.m3u")});
@@ -704,7 +710,7 @@ class TestDropProcessing : public MainWindowTest {
                      texts::kRefusedNamesMessage + QLatin1Char('\n') + at(shown));
         }
         QVERIFY(window->List1->isEnabled());
-        QVERIFY(!platform::FileChannel::One().IsOpen());
+        QVERIFY(!window->Shared().channel1.IsOpen());
     }
 
     // Many such names: ten are listed, the rest counted.

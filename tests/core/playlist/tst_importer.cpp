@@ -102,18 +102,11 @@ class TestImporter : public QObject {
 
   private slots:
     void init() {
-        testenv::FreshSettingsFile();
-        ListModified = kFalse;
-        ImportCancelled = kFalse;
-        platform::FileChannel::One().Abandon();
         desktop_ = std::make_unique<FakeDesktop>();
         dir_ = std::make_unique<QTemporaryDir>();
         QDir().mkpath(path("lists"));
     }
-    void cleanup() {
-        desktop_.reset();
-        platform::FileChannel::One().Abandon();
-    }
+    void cleanup() { desktop_.reset(); }
 
     // One playlist dropped: what is appended, the line count (the bar's maximum), where the bar
     // ends, and the message, if any. "%D/" stands for the test's folder.
@@ -240,8 +233,8 @@ class TestImporter : public QObject {
                  lineCount == 0 ? QStringList{} : QStringList{QStringLiteral("max:%1").arg(lineCount)});
         QCOMPARE(host.progress.value, float(barEnd));
         QCOMPARE(desktop_->messageTitles(), message.isEmpty() ? QStringList{} : QStringList{message});
-        QCOMPARE(ListModified, kTrue);
-        QVERIFY(!platform::FileChannel::One().IsOpen());
+        QCOMPARE(host.shared.ListModified, kTrue);
+        QVERIFY(!host.shared.channel1.IsOpen());
     }
 
     // The label shows the share read before each line that is not a comment, then the bar
@@ -297,6 +290,7 @@ class TestImporter : public QObject {
                                     testfiles::NumberedLines(3000, QStringLiteral("/long/%1.mp3"))));
         QVERIFY(testfiles::WriteAll(path("later.m3u"), "/later/a.mp3\r\n"));
         Main main;
+        testenv::FreshSettingsFile(main.Shared().settings);
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         int insertions = 0;
@@ -331,14 +325,14 @@ class TestImporter : public QObject {
         QCOMPARE(main.List1->List(100), QStringLiteral("/long/100.mp3"));
         QCOMPARE(main.List1->List(101), path("after.mp3"));
         QCOMPARE(main.List1->SelCount(), 102);
-        QCOMPARE(ImportCancelled, kTrue); // until the next drop
+        QCOMPARE(main.Shared().ImportCancelled, kTrue); // until the next drop
         QVERIFY(desktop_->messages.isEmpty());
         QVERIFY(main.isVisible());
         QVERIFY(main.findChildren<Form3*>().isEmpty());
-        QVERIFY(!platform::FileChannel::One().IsOpen());
+        QVERIFY(!main.Shared().channel1.IsOpen());
         // The next drop starts afresh.
         dropFiles(main.List1, {path("later.m3u")});
-        QCOMPARE(ImportCancelled, kFalse);
+        QCOMPARE(main.Shared().ImportCancelled, kFalse);
         QCOMPARE(main.List1->List(102), QStringLiteral("/later/a.mp3"));
     }
 
@@ -385,7 +379,7 @@ class TestImporter : public QObject {
         host.list->AddItem(QStringLiteral("/kept")); // the playlist's entries wait for the view
         bool changed = false;
         PumpProbe probe([&] { // at the counting pass's first pump the file is read in whole
-            if (!platform::FileChannel::One().IsOpen())
+            if (!host.shared.channel1.IsOpen())
                 return true;
             changed = after.isNull() ? QFile::remove(playlist) : testfiles::WriteAll(playlist, after);
             return false;
@@ -397,14 +391,14 @@ class TestImporter : public QObject {
         QCOMPARE(progressCalls(host, "max:"), QStringList{"max:2"});
         QCOMPARE(desktop_->messageTitles(),
                  invalidFile ? QStringList{texts::kInvalidFileTitle} : QStringList{});
-        QVERIFY(!platform::FileChannel::One().IsOpen());
+        QVERIFY(!host.shared.channel1.IsOpen());
     }
 
     // Abort before the reading pass (during the count): nothing of that playlist is appended.
     void abortBeforeReading() {
         QVERIFY(testfiles::WriteAll(path("p.m3u"), "/a\r\n/b\r\n"));
         RecordingHost host;
-        host.progress.onShow = [] { ImportCancelled = kTrue; };
+        host.progress.onShow = [&host] { host.shared.ImportCancelled = kTrue; };
         OLEDragDrop(host, {path("p.m3u"), path("x.mp3")});
         QCOMPARE(entriesOf(*host.list), QStringList{path("x.mp3")});
         QVERIFY(progressCalls(host, "perc:").isEmpty());
@@ -444,7 +438,7 @@ class TestImporter : public QObject {
         QCOMPARE(host.list->SelCount(), appended);
         QCOMPARE(host.list->List(kMaxListEntries - 1), QStringLiteral("/p/1.mp3"));
         QCOMPARE(desktop_->messageTitles(), message ? QStringList{texts::kListFullTitle} : QStringList{});
-        QVERIFY(!platform::FileChannel::One().IsOpen());
+        QVERIFY(!host.shared.channel1.IsOpen());
     }
 
     // The line count is a 16-bit number: 32767 lines are read, one more fails before anything

@@ -52,16 +52,11 @@ class TestPlayerExports : public QObject {
 #endif
     }
     void init() {
-        testenv::FreshSettingsFile();
-        ListModified = kFalse;
-        ImportCancelled = kFalse;
-        platform::FileChannel::One().Abandon();
         desktop_ = std::make_unique<FakeDesktop>();
         dir_ = std::make_unique<QTemporaryDir>();
     }
     void cleanup() {
         desktop_.reset();
-        platform::FileChannel::One().Abandon();
     }
 
     // An export beside the music is copied into a music folder of the test's own, so that its
@@ -110,7 +105,7 @@ class TestPlayerExports : public QObject {
         QCOMPARE(entriesOf(*host.list), testfiles::InFolder(entries, QFileInfo(playlist).path()));
         QCOMPARE(host.list->SelCount(), entries.size());
         QVERIFY(desktop_->messages.isEmpty());
-        QVERIFY(!platform::FileChannel::One().IsOpen());
+        QVERIFY(!host.shared.channel1.IsOpen());
     }
 };
 

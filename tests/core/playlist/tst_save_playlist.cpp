@@ -36,7 +36,7 @@ class TestSavePlaylist : public MainWindowTest {
     void init() {
         QVERIFY(SetUpMainWindow());
         AddEntries({"C:\\music\\a.mp3", "/home/u/b.wav", "sub\\c.mid"});
-        ListModified = kTrue;
+        window->Shared().ListModified = kTrue;
     }
     void cleanup() { TearDownMainWindow(); }
 
@@ -68,10 +68,10 @@ class TestSavePlaylist : public MainWindowTest {
         QCOMPARE(testfiles::NamesIn(dir->path()), QStringList{written});
         QCOMPARE(testfiles::ReadAll(at(written)),
                  QByteArray("C:\\music\\a.mp3\r\n/home/u/b.wav\r\nsub\\c.mid\r\n"));
-        QCOMPARE(ListModified, kFalse);
+        QCOMPARE(window->Shared().ListModified, kFalse);
         QVERIFY(fake->messages.isEmpty());
         QCOMPARE(fake->ends, 0);
-        QVERIFY(!platform::FileChannel::One().IsOpen());
+        QVERIFY(!window->Shared().channel1.IsOpen());
         QCOMPARE(m3u::WithPlaylistExtension(typed), written);
     }
 
@@ -109,18 +109,17 @@ class TestSavePlaylist : public MainWindowTest {
         QFETCH(bool, channelOpen);
         QVERIFY(testfiles::WriteAll(at(QStringLiteral("old.m3u")), kOldBytes));
         if (channelOpen)
-            QVERIFY(
-                platform::FileChannel::One().OpenForInput(at(QStringLiteral("old.m3u")), m3u::DecodeText));
-        ListModified = modified;
-        ExitAfterSave = exitAfterSave;
+            QVERIFY(window->Shared().channel1.OpenForInput(at(QStringLiteral("old.m3u")), m3u::DecodeText));
+        window->Shared().ListModified = modified;
+        window->Shared().ExitAfterSave = exitAfterSave;
         fake->saveNames.push_back(std::nullopt);
         save();
         QCOMPARE(fake->saveDialogs.size(), 1);
         QCOMPARE(testfiles::NamesIn(dir->path()), QStringList{QStringLiteral("old.m3u")});
         QCOMPARE(testfiles::ReadAll(at(QStringLiteral("old.m3u"))), kOldBytes);
-        QCOMPARE(ListModified, modified);
-        QCOMPARE(ExitAfterSave, exitAfterSave);
-        QCOMPARE(platform::FileChannel::One().IsOpen(), channelOpen);
+        QCOMPARE(window->Shared().ListModified, modified);
+        QCOMPARE(window->Shared().ExitAfterSave, exitAfterSave);
+        QCOMPARE(window->Shared().channel1.IsOpen(), channelOpen);
         QVERIFY(fake->messages.isEmpty());
         QCOMPARE(fake->ends, 0);
     }
@@ -131,7 +130,7 @@ class TestSavePlaylist : public MainWindowTest {
         fake->saveNames.push_back(at(QStringLiteral("empty.m3u")));
         save();
         QCOMPARE(QFileInfo(at(QStringLiteral("empty.m3u"))).size(), qint64(0));
-        QCOMPARE(ListModified, kFalse);
+        QCOMPARE(window->Shared().ListModified, kFalse);
     }
 
     // Every entry exactly as the list holds it, CR LF after each, UTF-8 on this platform.
@@ -201,13 +200,13 @@ class TestSavePlaylist : public MainWindowTest {
     void endsAfterASuccessfulSaveOnlyWhenAsked() {
         QFETCH(qint16, exitAfterSave);
         QFETCH(int, ends);
-        ExitAfterSave = exitAfterSave;
+        window->Shared().ExitAfterSave = exitAfterSave;
         fake->saveNames.push_back(at(QStringLiteral("done.m3u")));
         save();
         QCOMPARE(fake->ends, ends);
         QCOMPARE(testfiles::ReadAll(at(QStringLiteral("done.m3u"))).count('\n'), 3);
-        QCOMPARE(ListModified, kFalse);
-        QVERIFY(!platform::FileChannel::One().IsOpen()); // closed before the end
+        QCOMPARE(window->Shared().ListModified, kFalse);
+        QVERIFY(!window->Shared().channel1.IsOpen()); // closed before the end
     }
 
     // The dialog only asked about the name as typed; the extended name is asked about before it
@@ -238,7 +237,7 @@ class TestSavePlaylist : public MainWindowTest {
         QFETCH(bool, replaced);
         for (const QString& name : existing)
             QVERIFY(testfiles::WriteAll(at(name), kOldBytes));
-        ExitAfterSave = kTrue; // a declined replacement must not end the program either
+        window->Shared().ExitAfterSave = kTrue; // a declined replacement must not end the program either
         fake->answers.assign(answers.begin(), answers.end());
         fake->saveNames.push_back(at(typed));
         save();
@@ -254,13 +253,13 @@ class TestSavePlaylist : public MainWindowTest {
         }
         if (replaced) {
             QCOMPARE(testfiles::ReadAll(target).count('\n'), 3);
-            QCOMPARE(ListModified, kFalse);
+            QCOMPARE(window->Shared().ListModified, kFalse);
             QCOMPARE(fake->ends, 1);
         } else {
             QCOMPARE(testfiles::ReadAll(target), kOldBytes);
-            QCOMPARE(ListModified, kTrue);
+            QCOMPARE(window->Shared().ListModified, kTrue);
             QCOMPARE(fake->ends, 0);
-            QVERIFY(!platform::FileChannel::One().IsOpen());
+            QVERIFY(!window->Shared().channel1.IsOpen());
         }
         for (const QString& name : existing)
             if (at(name) != target)
@@ -322,7 +321,7 @@ class TestSavePlaylist : public MainWindowTest {
         }
         const QStringList before = testfiles::NamesIn(dir->path());
 
-        ExitAfterSave = kTrue;
+        window->Shared().ExitAfterSave = kTrue;
         fake->saveNames.push_back(at(typed));
         if (asUser)
             QVERIFY(RunAsUser([&] { save(); }));
@@ -338,9 +337,9 @@ class TestSavePlaylist : public MainWindowTest {
         QVERIFY2(message.text.contains(detail), qPrintable(message.text));
         QCOMPARE(testfiles::ReadAll(at(QStringLiteral("old.m3u"))), kOldBytes);
         QCOMPARE(testfiles::NamesIn(dir->path()), before); // no temporary file left behind
-        QCOMPARE(ListModified, kTrue);
+        QCOMPARE(window->Shared().ListModified, kTrue);
         QCOMPARE(fake->ends, 0);
-        QVERIFY(!platform::FileChannel::One().IsOpen());
+        QVERIFY(!window->Shared().channel1.IsOpen());
 
         QFile::setPermissions(at(QStringLiteral("locked")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -350,7 +349,7 @@ class TestSavePlaylist : public MainWindowTest {
         fake->saveNames.push_back(at(QStringLiteral("next.m3u")));
         save();
         QVERIFY(testfiles::ReadAll(at(QStringLiteral("next.m3u"))).endsWith("next.mp3\r\n"));
-        QCOMPARE(ListModified, kFalse);
+        QCOMPARE(window->Shared().ListModified, kFalse);
     }
 
     // The same faults from a real file system: a read-only mount and a full one.
@@ -377,7 +376,7 @@ class TestSavePlaylist : public MainWindowTest {
             for (int i = 0; i < 200; ++i)
                 window->List1->AddItem(longEntry);
         }
-        ExitAfterSave = kTrue;
+        window->Shared().ExitAfterSave = kTrue;
         fake->saveNames.push_back(target);
         save();
 
@@ -386,9 +385,9 @@ class TestSavePlaylist : public MainWindowTest {
         QVERIFY2(fake->messages.first().text.contains(reason), qPrintable(fake->messages.first().text));
         QCOMPARE(testfiles::ReadAll(target), kOldBytes);
         QCOMPARE(testfiles::NamesIn(at(QStringLiteral("mnt"))), QStringList{QStringLiteral("list.m3u")});
-        QCOMPARE(ListModified, kTrue);
+        QCOMPARE(window->Shared().ListModified, kTrue);
         QCOMPARE(fake->ends, 0);
-        QVERIFY(!platform::FileChannel::One().IsOpen());
+        QVERIFY(!window->Shared().channel1.IsOpen());
     }
 };
 

@@ -34,7 +34,7 @@ class TestSend : public MainWindowTest {
     void init() {
         QVERIFY(SetUpMainWindow());
         QVERIFY(QDir::setCurrent(dir->path()));
-        ListModified = kTrue;
+        window->Shared().ListModified = kTrue;
     }
     void cleanup() { TearDownMainWindow(); }
 
@@ -66,7 +66,7 @@ class TestSend : public MainWindowTest {
         QCOMPARE(fake->opened,
                  QStringList{QDir(dir->path()).absoluteFilePath(QStringLiteral("Lystrel.m3u"))});
         QVERIFY(fake->messages.isEmpty());
-        QCOMPARE(ListModified, kTrue); // sending is no save
+        QCOMPARE(window->Shared().ListModified, kTrue); // sending is no save
     }
 
     void secondSendReplacesTheFirst() {

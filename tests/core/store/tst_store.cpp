@@ -20,14 +20,17 @@ using namespace settings;
 class TestStore : public QObject {
     Q_OBJECT
 
+    // The store under test, as the shared state holds one.
+    platform::SettingsBackend store;
+
     // Writes raw text into the store's file, as a hand edit or another program would.
-    static void putRaw(const QString& path, const QByteArray& ini) {
+    void putRaw(const QString& path, const QByteArray& ini) {
         QVERIFY(testfiles::WriteAll(path, ini));
-        platform::SettingsBackend::instance().useFile(path);
+        store.useFile(path);
     }
 
   private slots:
-    void init() { testenv::FreshSettingsFile(); }
+    void init() { testenv::FreshSettingsFile(store); }
 
     void colourText_data() {
         QTest::addColumn<qint32>("colour");
@@ -43,9 +46,9 @@ class TestStore : public QObject {
         QFETCH(QString, text);
         QCOMPARE(ColourText(colour), text);
         QCOMPARE(ColourFromText(text, 12345), colour);
-        Write(key::PicBGColor, colour);
-        QCOMPARE(platform::SettingsBackend::instance().read(QStringLiteral("PicBGColor"), QString()), text);
-        QCOMPARE(Read(key::PicBGColor), colour);
+        Write(store, key::PicBGColor, colour);
+        QCOMPARE(store.read(QStringLiteral("PicBGColor"), QString()), text);
+        QCOMPARE(Read(store, key::PicBGColor), colour);
     }
 
     void sizeText_data() {
@@ -61,43 +64,42 @@ class TestStore : public QObject {
         QFETCH(float, size);
         QFETCH(QString, text);
         QCOMPARE(SizeText(size), text);
-        Write(key::ListFontSize, size);
-        QCOMPARE(platform::SettingsBackend::instance().read(QStringLiteral("ListFontSize"), QString()), text);
-        QCOMPARE(Read(key::ListFontSize), size);
+        Write(store, key::ListFontSize, size);
+        QCOMPARE(store.read(QStringLiteral("ListFontSize"), QString()), text);
+        QCOMPARE(Read(store, key::ListFontSize), size);
     }
 
     void truthText() {
         QCOMPARE(TruthText(true), QStringLiteral("True"));
         QCOMPARE(TruthText(false), QStringLiteral("False"));
-        Write(key::PicFontBold, true);
-        QCOMPARE(platform::SettingsBackend::instance().read(QStringLiteral("PicFontBold"), QString()),
-                 QStringLiteral("True"));
-        QCOMPARE(Read(key::PicFontBold), true);
+        Write(store, key::PicFontBold, true);
+        QCOMPARE(store.read(QStringLiteral("PicFontBold"), QString()), QStringLiteral("True"));
+        QCOMPARE(Read(store, key::PicFontBold), true);
     }
 
     // Every reader's default with an empty store.
     void emptyStoreDefaults() {
-        QCOMPARE(Read(key::ListBGColor), qint32(0x80000009u));
-        QCOMPARE(Read(key::ListFont), QStringLiteral("ＭＳ Ｐゴシック"));
-        QCOMPARE(Read(key::ListFontSize), 11.0f);
-        QCOMPARE(Read(key::ListFontColor), qint32(0x80000007u));
-        QCOMPARE(Read(key::ListFontBold), false);
-        QCOMPARE(Read(key::ListFontItalic), false);
-        QCOMPARE(Read(key::PicFontSize), 16.0f);
-        QCOMPARE(Read(key::PicFontColor), qint32(0x80000007u));
-        QCOMPARE(Read(key::PicBGColor), qint32(0x80000009u));
-        QCOMPARE(Read(key::PicFont), QStringLiteral("ＭＳ Ｐゴシック"));
-        QCOMPARE(Read(key::PicFontBold), false);
-        QCOMPARE(Read(key::PicFontItalic), false);
-        QCOMPARE(Read(key::FullPath), true);
-        QCOMPARE(Read(key::OptionCheck2), false);
-        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 wav wma mid midi avi mpg mpeg "));
-        QCOMPARE(Read(key::ExTextForDrop).size(), 34);
-        QCOMPARE(Read(key::ExTextForSettings), QStringLiteral("mp3 wav wma mid midi avi mpg mpeg"));
-        QCOMPARE(Read(key::ShowFront), 0);
-        QCOMPARE(ReadAsDouble(key::ShowFront), 0.0);
+        QCOMPARE(Read(store, key::ListBGColor), qint32(0x80000009u));
+        QCOMPARE(Read(store, key::ListFont), QStringLiteral("ＭＳ Ｐゴシック"));
+        QCOMPARE(Read(store, key::ListFontSize), 11.0f);
+        QCOMPARE(Read(store, key::ListFontColor), qint32(0x80000007u));
+        QCOMPARE(Read(store, key::ListFontBold), false);
+        QCOMPARE(Read(store, key::ListFontItalic), false);
+        QCOMPARE(Read(store, key::PicFontSize), 16.0f);
+        QCOMPARE(Read(store, key::PicFontColor), qint32(0x80000007u));
+        QCOMPARE(Read(store, key::PicBGColor), qint32(0x80000009u));
+        QCOMPARE(Read(store, key::PicFont), QStringLiteral("ＭＳ Ｐゴシック"));
+        QCOMPARE(Read(store, key::PicFontBold), false);
+        QCOMPARE(Read(store, key::PicFontItalic), false);
+        QCOMPARE(Read(store, key::FullPath), true);
+        QCOMPARE(Read(store, key::OptionCheck2), false);
+        QCOMPARE(Read(store, key::ExTextForDrop), QStringLiteral("mp3 wav wma mid midi avi mpg mpeg "));
+        QCOMPARE(Read(store, key::ExTextForDrop).size(), 34);
+        QCOMPARE(Read(store, key::ExTextForSettings), QStringLiteral("mp3 wav wma mid midi avi mpg mpeg"));
+        QCOMPARE(Read(store, key::ShowFront), 0);
+        QCOMPARE(ReadAsDouble(store, key::ShowFront), 0.0);
         // Reading writes nothing.
-        QVERIFY(!platform::SettingsBackend::instance().contains(QStringLiteral("ListFont")));
+        QVERIFY(!store.contains(QStringLiteral("ListFont")));
     }
 
     // Stored texts the program never writes: each reader falls back to its default, silently.
@@ -136,30 +138,30 @@ class TestStore : public QObject {
     void textsThatDoNotConvert() {
         QFETCH(QString, key);
         QFETCH(QString, text);
-        platform::SettingsBackend::instance().write(key, text);
+        store.write(key, text);
         if (key == QLatin1String("ListBGColor"))
-            QCOMPARE(Read(key::ListBGColor), qint32(0x80000009u));
+            QCOMPARE(Read(store, key::ListBGColor), qint32(0x80000009u));
         else if (key == QLatin1String("PicFontColor"))
-            QCOMPARE(Read(key::PicFontColor), qint32(0x80000007u));
+            QCOMPARE(Read(store, key::PicFontColor), qint32(0x80000007u));
         else if (key == QLatin1String("ListFontColor"))
-            QCOMPARE(Read(key::ListFontColor), qint32(0x80000007u));
+            QCOMPARE(Read(store, key::ListFontColor), qint32(0x80000007u));
         else if (key == QLatin1String("PicBGColor"))
-            QCOMPARE(Read(key::PicBGColor), qint32(0x80000009u));
+            QCOMPARE(Read(store, key::PicBGColor), qint32(0x80000009u));
         else if (key == QLatin1String("ListFontSize"))
-            QCOMPARE(Read(key::ListFontSize), 11.0f);
+            QCOMPARE(Read(store, key::ListFontSize), 11.0f);
         else if (key == QLatin1String("PicFontSize"))
-            QCOMPARE(Read(key::PicFontSize), 16.0f);
+            QCOMPARE(Read(store, key::PicFontSize), 16.0f);
         else if (key == QLatin1String("PicFontBold"))
-            QCOMPARE(Read(key::PicFontBold), false);
+            QCOMPARE(Read(store, key::PicFontBold), false);
         else if (key == QLatin1String("ListFontItalic"))
-            QCOMPARE(Read(key::ListFontItalic), false);
+            QCOMPARE(Read(store, key::ListFontItalic), false);
         else if (key == QLatin1String("ShowFront")) {
-            QCOMPARE(Read(key::ShowFront), 0);
-            QCOMPARE(ReadAsDouble(key::ShowFront), 0.0);
+            QCOMPARE(Read(store, key::ShowFront), 0);
+            QCOMPARE(ReadAsDouble(store, key::ShowFront), 0.0);
         } else
             QFAIL("row names an unknown key");
         // The text stays in the store as it was: a read never rewrites it.
-        QCOMPARE(platform::SettingsBackend::instance().read(key, QStringLiteral("?")), text);
+        QCOMPARE(store.read(key, QStringLiteral("?")), text);
     }
 
     // Truth values as the original conversion took them: any letter case, or a number.
@@ -196,28 +198,28 @@ class TestStore : public QObject {
         QFETCH(QString, text);
         QFETCH(int, value);
         QFETCH(double, asDouble);
-        platform::SettingsBackend::instance().write(QStringLiteral("ShowFront"), text);
-        QCOMPARE(Read(key::ShowFront), value);
-        QCOMPARE(ReadAsDouble(key::ShowFront), asDouble);
+        store.write(QStringLiteral("ShowFront"), text);
+        QCOMPARE(Read(store, key::ShowFront), value);
+        QCOMPARE(ReadAsDouble(store, key::ShowFront), asDouble);
     }
 
     // A hand-edited text with commas comes back from QSettings as a list.
     void listValuedText() {
-        const QString path = testenv::FreshSettingsFile();
+        const QString path = testenv::FreshSettingsFile(store);
         putRaw(path, "[Propaty]\nExText=mp3, ogg, flac\nPicFont=\"A, B\"\n");
-        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3, ogg, flac"));
-        QCOMPARE(Read(key::PicFont), QStringLiteral("A, B"));
+        QCOMPARE(Read(store, key::ExTextForDrop), QStringLiteral("mp3, ogg, flac"));
+        QCOMPARE(Read(store, key::PicFont), QStringLiteral("A, B"));
     }
 
     // Japanese font names and texts survive the INI file byte for byte.
     void japaneseTextRoundTrip() {
-        const QString path = testenv::FreshSettingsFile();
-        Write(key::PicFont, QStringLiteral("HG丸ｺﾞｼｯｸM-PRO"));
-        Write(key::ExTextForDrop, QStringLiteral("mp3 ogg "));
-        platform::SettingsBackend::instance().sync();
-        platform::SettingsBackend::instance().useFile(path); // read back from the file itself
-        QCOMPARE(Read(key::PicFont), QStringLiteral("HG丸ｺﾞｼｯｸM-PRO"));
-        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 ogg "));
+        const QString path = testenv::FreshSettingsFile(store);
+        Write(store, key::PicFont, QStringLiteral("HG丸ｺﾞｼｯｸM-PRO"));
+        Write(store, key::ExTextForDrop, QStringLiteral("mp3 ogg "));
+        store.sync();
+        store.useFile(path); // read back from the file itself
+        QCOMPARE(Read(store, key::PicFont), QStringLiteral("HG丸ｺﾞｼｯｸM-PRO"));
+        QCOMPARE(Read(store, key::ExTextForDrop), QStringLiteral("mp3 ogg "));
         QSettings raw(path, QSettings::IniFormat);
         QCOMPARE(raw.value(QStringLiteral("Propaty/PicFont")).toString(), QStringLiteral("HG丸ｺﾞｼｯｸM-PRO"));
     }
@@ -244,17 +246,17 @@ class TestStore : public QObject {
     }
     void textsSurviveTheFile() {
         QFETCH(QString, text);
-        const QString path = testenv::FreshSettingsFile();
+        const QString path = testenv::FreshSettingsFile(store);
         putRaw(path, "; a comment\n[Other]\nkeep=1\n[Propaty]\nListFont=Face\n");
-        platform::SettingsBackend::instance().write(QStringLiteral("ExText"), text);
-        QVERIFY(platform::SettingsBackend::instance().sync());
+        store.write(QStringLiteral("ExText"), text);
+        QVERIFY(store.sync());
         QSettings raw(path, QSettings::IniFormat);
         QCOMPARE(raw.value(QStringLiteral("Propaty/ExText")).toString(), text);
         QCOMPARE(raw.value(QStringLiteral("Propaty/ListFont")).toString(), QStringLiteral("Face"));
         QCOMPARE(raw.value(QStringLiteral("Other/keep")).toString(), QStringLiteral("1"));
         QVERIFY(testfiles::ReadAll(path).startsWith("; a comment\n[Other]\nkeep=1\n"));
-        platform::SettingsBackend::instance().useFile(path); // and through the store from the file
-        QCOMPARE(platform::SettingsBackend::instance().read(QStringLiteral("ExText"), QString()), text);
+        store.useFile(path); // and through the store from the file
+        QCOMPARE(store.read(QStringLiteral("ExText"), QString()), text);
     }
 
     // The store reads the file as it is now: a change made on disk while the program runs (by
@@ -286,7 +288,6 @@ class TestStore : public QObject {
         QFETCH(QString, change);
         QFETCH(bool, watched);
         const QString defaults = QStringLiteral("mp3 wav wma mid midi avi mpg mpeg ");
-        auto& store = platform::SettingsBackend::instance();
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const bool missing = change.startsWith(QLatin1String("created"));
@@ -298,7 +299,7 @@ class TestStore : public QObject {
             QVERIFY(testfiles::WriteAll(path, "[Propaty]\nExText=\"mp3 \"\n"));
         store.allowWatcher(watched);
         store.useFile(path);
-        QCOMPARE(Read(key::ExTextForDrop), missing ? defaults : QStringLiteral("mp3 "));
+        QCOMPARE(Read(store, key::ExTextForDrop), missing ? defaults : QStringLiteral("mp3 "));
         QCOMPARE(store.isWatched(), watched);
         platform::DoEvents();
 
@@ -332,26 +333,25 @@ class TestStore : public QObject {
         }
         if (watched)
             platform::DoEvents();
-        QCOMPARE(Read(key::ExTextForDrop), expected);
-        QCOMPARE(Read(key::ExTextForSettings), expected == defaults ? defaults.trimmed() : expected);
+        QCOMPARE(Read(store, key::ExTextForDrop), expected);
+        QCOMPARE(Read(store, key::ExTextForSettings), expected == defaults ? defaults.trimmed() : expected);
         // The watches follow the file: a second change (in place) is seen as well.
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(testfiles::WriteAll(path, "[Propaty]\nExText=wav aac\n"));
         if (watched)
             platform::DoEvents();
-        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("wav aac"));
+        QCOMPARE(Read(store, key::ExTextForDrop), QStringLiteral("wav aac"));
         store.allowWatcher(true);
-        testenv::FreshSettingsFile();
+        testenv::FreshSettingsFile(store);
     }
 
     // A rewrite in place that keeps the file's size and modification time is a change: the file's
     // bytes tell it, whatever its stamp says; a rewrite with the same bytes costs no parse.
     void rewriteOfTheSameSizeAndTimeSeen() {
-        auto& store = platform::SettingsBackend::instance();
-        const QString path = testenv::FreshSettingsFile();
+        const QString path = testenv::FreshSettingsFile(store);
         const QByteArray name = QFile::encodeName(path);
         putRaw(path, "[Propaty]\nExText=\"mp3 \"\n");
-        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 "));
+        QCOMPARE(Read(store, key::ExTextForDrop), QStringLiteral("mp3 "));
         QVERIFY(store.isWatched());
         struct stat first {};
         QCOMPARE(::stat(name.constData(), &first), 0);
@@ -369,95 +369,93 @@ class TestStore : public QObject {
         };
         for (const char* text : {"ogg ", "wav ", "aac "}) {
             rewrite("[Propaty]\nExText=\"" + QByteArray(text) + "\"\n");
-            QCOMPARE(Read(key::ExTextForDrop), QString::fromLatin1(text));
+            QCOMPARE(Read(store, key::ExTextForDrop), QString::fromLatin1(text));
         }
         const auto before = store.checks();
         rewrite("[Propaty]\nExText=\"aac \"\n");
-        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("aac "));
+        QCOMPARE(Read(store, key::ExTextForDrop), QStringLiteral("aac "));
         QCOMPARE(store.checks().parses, before.parses);
     }
 
     // With the watcher and nothing changed, a read looks at nothing on disk; the store's own
     // save costs at most one look afterwards and no parse.
     void unchangedFileCostsNoLook() {
-        auto& store = platform::SettingsBackend::instance();
-        const QString path = testenv::FreshSettingsFile();
+        const QString path = testenv::FreshSettingsFile(store);
         putRaw(path, "[Propaty]\nExText=\"mp3 \"\n");
-        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 "));
+        QCOMPARE(Read(store, key::ExTextForDrop), QStringLiteral("mp3 "));
         QVERIFY(store.isWatched());
         platform::DoEvents();
         const auto before = store.checks();
         for (int i = 0; i < 1000; ++i)
-            QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 "));
+            QCOMPARE(Read(store, key::ExTextForDrop), QStringLiteral("mp3 "));
         platform::DoEvents();
         QCOMPARE(store.checks().looks, before.looks);
         QCOMPARE(store.checks().parses, before.parses);
 
-        Write(key::ShowFront, 1);
+        Write(store, key::ShowFront, 1);
         QVERIFY(store.sync());
         platform::DoEvents(); // the watcher reports the save
         const auto saved = store.checks();
         for (int i = 0; i < 1000; ++i)
-            QCOMPARE(Read(key::ShowFront), 1);
+            QCOMPARE(Read(store, key::ShowFront), 1);
         platform::DoEvents();
-        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 "));
+        QCOMPARE(Read(store, key::ExTextForDrop), QStringLiteral("mp3 "));
         QVERIFY(store.checks().looks <= saved.looks + 2);
         QCOMPARE(store.checks().parses, saved.parses);
         // Still watched after its own save, which replaced the file by another: a change by hand
         // is seen.
         QVERIFY(testfiles::WriteAll(path, "[Propaty]\nExText=x\n"));
         platform::DoEvents();
-        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("x"));
+        QCOMPARE(Read(store, key::ExTextForDrop), QStringLiteral("x"));
     }
 
     // A reported change is read in from the event loop, before any read asks: the read that
     // follows (a drop's, once for every dropped path) has no file to parse, whatever it holds.
     void changeReadInBeforeTheNextRead() {
-        auto& store = platform::SettingsBackend::instance();
-        const QString path = testenv::FreshSettingsFile();
+        const QString path = testenv::FreshSettingsFile(store);
         putRaw(path, "[Propaty]\nExText=\"mp3 \"\n");
-        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 "));
+        QCOMPARE(Read(store, key::ExTextForDrop), QStringLiteral("mp3 "));
         QVERIFY(store.isWatched());
         const auto before = store.checks();
         QVERIFY(
             testfiles::WriteAll(path, "[Propaty]\nExText=\"" + QByteArray(1024 * 1024, 'x') + " ogg \"\n"));
         QTRY_VERIFY(store.checks().parses > before.parses);
         const auto readIn = store.checks();
-        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 wav wma mid midi avi mpg mpeg ")); // too long
+        QCOMPARE(Read(store, key::ExTextForDrop),
+                 QStringLiteral("mp3 wav wma mid midi avi mpg mpeg ")); // too long
         QCOMPARE(store.checks().parses, readIn.parses);
         QCOMPARE(store.checks().looks, readIn.looks);
     }
 
     // Where no watcher can be had, every read looks at the file (and sees a change at once).
     void withoutWatcherEveryReadLooks() {
-        auto& store = platform::SettingsBackend::instance();
         store.allowWatcher(false);
-        const QString path = testenv::FreshSettingsFile();
+        const QString path = testenv::FreshSettingsFile(store);
         putRaw(path, "[Propaty]\nExText=\"mp3 \"\n");
-        QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 "));
+        QCOMPARE(Read(store, key::ExTextForDrop), QStringLiteral("mp3 "));
         QVERIFY(!store.isWatched());
         const auto before = store.checks();
         for (int i = 0; i < 10; ++i)
-            QCOMPARE(Read(key::ExTextForDrop), QStringLiteral("mp3 "));
+            QCOMPARE(Read(store, key::ExTextForDrop), QStringLiteral("mp3 "));
         QCOMPARE(store.checks().looks, before.looks + 10);
         QCOMPARE(store.checks().parses, before.parses);
         store.allowWatcher(true);
-        testenv::FreshSettingsFile();
+        testenv::FreshSettingsFile(store);
     }
 
     // The program's writes and the other writer's both survive: the write sets its keys in the
     // file as it is on disk at that moment.
     void writesKeepChangesMadeOnDisk() {
-        const QString path = testenv::FreshSettingsFile();
+        const QString path = testenv::FreshSettingsFile(store);
         putRaw(path, "[Propaty]\nListFont=Old\nExText=mp3 \n");
-        QCOMPARE(Read(key::ListFont), QStringLiteral("Old"));
-        Write(key::ShowFront, 1);
+        QCOMPARE(Read(store, key::ListFont), QStringLiteral("Old"));
+        Write(store, key::ShowFront, 1);
         QVERIFY(testfiles::WriteAll(path, "[Propaty]\nListFont=By hand\nExText=mp3 \nPicFont=Also\n"));
-        QCOMPARE(Read(key::ShowFront), 1); // not on disk yet, and not lost
+        QCOMPARE(Read(store, key::ShowFront), 1); // not on disk yet, and not lost
         // The save looks at the file as it is, though the watcher's report has not come yet.
-        QVERIFY(platform::SettingsBackend::instance().sync());
-        QCOMPARE(Read(key::ListFont), QStringLiteral("By hand"));
-        QCOMPARE(Read(key::PicFont), QStringLiteral("Also"));
+        QVERIFY(store.sync());
+        QCOMPARE(Read(store, key::ListFont), QStringLiteral("By hand"));
+        QCOMPARE(Read(store, key::PicFont), QStringLiteral("Also"));
         QSettings raw(path, QSettings::IniFormat);
         QCOMPARE(raw.value(QStringLiteral("Propaty/ShowFront")).toString(), QStringLiteral("1"));
         QCOMPARE(raw.value(QStringLiteral("Propaty/ListFont")).toString(), QStringLiteral("By hand"));

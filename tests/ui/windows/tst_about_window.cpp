@@ -22,6 +22,7 @@ class TestAboutWindow : public QObject {
 
     std::unique_ptr<Main> makeMain() {
         auto main = std::make_unique<Main>();
+        testenv::FreshSettingsFile(main->Shared().settings);
         main->move(300, 200);
         main->show();
         return main;
@@ -33,8 +34,6 @@ class TestAboutWindow : public QObject {
     }
 
   private slots:
-    void init() { testenv::FreshSettingsFile(); }
-
     void title_data() {
         QTest::addColumn<QString>("caption");
         QTest::newRow("saved") << "Lystrel";
@@ -119,8 +118,8 @@ class TestAboutWindow : public QObject {
     void showFront() {
         QFETCH(QString, stored);
         QFETCH(bool, topmost);
-        platform::SettingsBackend::instance().write(QStringLiteral("ShowFront"), stored);
         auto main = makeMain();
+        main->Shared().settings.write(QStringLiteral("ShowFront"), stored);
         frmAbout* about = open(*main);
         QCOMPARE(platform::IsTopmost(about), topmost);
     }

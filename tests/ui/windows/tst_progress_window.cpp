@@ -26,14 +26,13 @@ class TestProgressWindow : public QObject {
 
   private slots:
     void init() {
-        testenv::FreshSettingsFile();
-        ImportCancelled = kFalse;
         desktop_ = std::make_unique<FakeDesktop>();
         main_ = std::make_unique<Main>();
+        testenv::FreshSettingsFile(main_->Shared().settings);
         platform::PlaceWindowTwips(main_.get(), 4800, 3600);
         main_->show();
         QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
-        host_ = std::make_unique<ProgressWindowHost>(*main_);
+        host_ = std::make_unique<ProgressWindowHost>(*main_, main_->Shared());
     }
     void cleanup() {
         host_.reset();
@@ -103,7 +102,7 @@ class TestProgressWindow : public QObject {
 
     // Load on its own leaves the label empty and the bar at 0; the reset then shows "0%".
     void loadThenReset() {
-        Form3 form(*main_);
+        Form3 form(*main_, main_->Shared());
         QCOMPARE(form.perc->text(), QString());
         QCOMPARE(form.ProgBar->Value(), 0.0f);
         QVERIFY(!main_->isVisible());
@@ -164,11 +163,11 @@ class TestProgressWindow : public QObject {
         host_->Show();
         Form3* form = loaded();
         QTest::mouseClick(form->Canbtm, Qt::LeftButton);
-        QCOMPARE(ImportCancelled, kTrue);
+        QCOMPARE(main_->Shared().ImportCancelled, kTrue);
         QVERIFY(form->isVisible());
         QVERIFY(desktop_->messages.isEmpty());
         QTest::mouseClick(form->Canbtm, Qt::LeftButton);
-        QCOMPARE(ImportCancelled, kTrue);
+        QCOMPARE(main_->Shared().ImportCancelled, kTrue);
     }
 
     // Unload destroys the window at once; the next use loads it afresh.

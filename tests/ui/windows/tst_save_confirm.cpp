@@ -31,21 +31,18 @@ class TestSaveConfirm : public QObject {
 
   private slots:
     void init() {
-        testenv::FreshSettingsFile();
         fake = std::make_unique<FakeDesktop>();
         window = std::make_unique<Main>();
+        testenv::FreshSettingsFile(window->Shared().settings);
         platform::PlaceWindowTwips(window.get(), 4800, 3600);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         window->List1->AddItem(QStringLiteral("a.mp3"));
-        ListModified = kTrue;
-        ExitAfterSave = kFalse;
+        window->Shared().ListModified = kTrue;
     }
     void cleanup() {
         window.reset();
         fake.reset();
-        ListModified = kFalse;
-        ExitAfterSave = kFalse;
     }
 
     // The places of the layout table in pixels at 96 DPI (15 twips a pixel), written out.
@@ -100,13 +97,13 @@ class TestSaveConfirm : public QObject {
     void loadPlacesBeepsAndAsksToEnd() {
         QFETCH(QString, showFront);
         QFETCH(bool, topmost);
-        platform::SettingsBackend::instance().write(QStringLiteral("ShowFront"), showFront);
+        window->Shared().settings.write(QStringLiteral("ShowFront"), showFront);
         saved* question = ask();
         QVERIFY(question);
         QVERIFY(question->isVisible());
         QCOMPARE(platform::IsTopmost(question), topmost);
         QCOMPARE(fake->beeps, 1);
-        QCOMPARE(ExitAfterSave, kTrue);
+        QCOMPARE(window->Shared().ExitAfterSave, kTrue);
         // 500 twips right of and 2000 twips below the main window's top-left corner.
         const QPoint mainAt = platform::WindowPositionTwips(window.get());
         const QPoint expected(platform::TwipsToPixelsX(mainAt.x() + 500),

@@ -24,18 +24,6 @@ using platform::FontChoice;
 
 namespace {
 
-platform::SettingsBackend& store() {
-    return platform::SettingsBackend::instance();
-}
-
-// Writes "Key=Text" pairs into the store.
-void storeValues(const QStringList& pairs) {
-    for (const QString& pair : pairs) {
-        const int at = pair.indexOf(QLatin1Char('='));
-        store().write(pair.left(at), pair.mid(at + 1));
-    }
-}
-
 FontChoice pick(const QString& name, float size, bool bold, bool italic, qint32 colour) {
     FontChoice choice;
     choice.name = name;
@@ -74,10 +62,24 @@ class TestSettingsWindow : public QObject {
     Q_OBJECT
 
     QStringList writes_;
+    // The test's main window, made in init() so that the test can fill its settings store first;
+    // makeMain() hands it over.
+    std::unique_ptr<Main> prepared_;
+    Main* main_ = nullptr;
+
+    platform::SettingsBackend& store() { return main_->Shared().settings; }
+
+    // Writes "Key=Text" pairs into the store.
+    void storeValues(const QStringList& pairs) {
+        for (const QString& pair : pairs) {
+            const int at = pair.indexOf(QLatin1Char('='));
+            store().write(pair.left(at), pair.mid(at + 1));
+        }
+    }
 
     // A main window as start-up leaves it, with the appearance of an empty store.
     std::unique_ptr<Main> makeMain() {
-        auto main = std::make_unique<Main>();
+        std::unique_ptr<Main> main = std::move(prepared_);
         main->List1->SetBackColor(qint32(0x80000009u));
         main->List1->SetFontName(QStringLiteral("ＭＳ Ｐゴシック"));
         main->List1->SetFontSize(11.0f);
@@ -98,12 +100,17 @@ class TestSettingsWindow : public QObject {
 
   private slots:
     void init() {
-        testenv::FreshSettingsFile();
+        prepared_ = std::make_unique<Main>();
+        main_ = prepared_.get();
+        testenv::FreshSettingsFile(store());
         writes_.clear();
         store().setObservers(
             nullptr, [this](const QString& key, const QString& text) { writes_ << key + '=' + text; });
     }
-    void cleanup() { store().setObservers(nullptr, nullptr); }
+    void cleanup() {
+        prepared_.reset();
+        main_ = nullptr;
+    }
 
     void loadFromStore_data() {
         QTest::addColumn<QStringList>("stored");

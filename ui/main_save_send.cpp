@@ -7,6 +7,7 @@
 #include "core/shared.h"
 #include "core/store/store.h"
 #include "platform/desktop.h"
+#include "platform/settings_backend.h"
 #include "platform/widgets/window_rules.h"
 #include "ui/list_box.h"
 #include "ui/title_strip.h"
@@ -70,6 +71,9 @@ void Main::Form_Unload(qint16& Cancel) {
 
 bool Main::CommitSessionData(const std::function<bool()>& mayInteract) {
     storeAppearance();
+    // On disk before the answer: the session may end, and the program with it, as soon as every
+    // program has answered, before the event loop would have written the file.
+    shared_.settings.sync();
     if (shared_.ListModified == kFalse || !mayInteract())
         return true;
     askToSave();

@@ -22,6 +22,25 @@ QPoint screenOrigin() {
     return screen ? screen->geometry().topLeft() : QPoint();
 }
 
+// Puts the window's frame at `target`. A shown window is moved by its frame through its native
+// window: Qt then goes on telling the window manager, as it did when the window was first placed,
+// that the window's position is its frame's (on X11 NorthWestGravity in WM_NORMAL_HINTS).
+// QWidget::move on a shown window tells it that the position is the client area's
+// (StaticGravity) instead. A window manager keeps a managed window's reference point under the
+// gravity it was framed with: openbox took the new gravity and ignored the move when it asked
+// for the point where the client already stood, so at the next hide it left the client where
+// the frame had been and at the next show framed it from there, a frame's size up and left (a
+// correction made while Qt still held the position the window manager gave at the hide before).
+// A window not shown is moved as a widget, so that its own geometry follows; Qt places its
+// frame when it first shows it.
+void moveFrameTo(QWidget* window, QPoint target) {
+    QWindow* native = window->windowHandle();
+    if (native && window->isVisible())
+        native->setFramePosition(target);
+    else
+        window->move(target);
+}
+
 // Watches a freshly placed window until its frame stands where it was placed: a window manager
 // that adds its frame after the first show may have shifted it.
 class PlacementKeeper : public QObject {
@@ -50,7 +69,7 @@ class PlacementKeeper : public QObject {
         if (!window_ || !window_->isVisible())
             return;
         if (window_->frameGeometry().topLeft() != target_)
-            window_->move(target_);
+            moveFrameTo(window_, target_);
     }
     QPointer<QWidget> window_;
     QPoint target_;
@@ -89,7 +108,7 @@ class PinRule : public QObject {
                 const QPoint target = placed.toPoint();
                 QTimer::singleShot(0, window_, [w = window_, target] {
                     if (w && w->frameGeometry().topLeft() != target)
-                        w->move(target);
+                        moveFrameTo(w, target);
                 });
             }
         }
@@ -110,7 +129,7 @@ QPoint WindowPositionTwips(const QWidget* window) {
 void PlaceWindowTwips(QWidget* window, double leftTwips, double topTwips) {
     const QPoint target = screenOrigin() + QPoint(TwipsToPixelsX(leftTwips), TwipsToPixelsY(topTwips));
     window->setProperty("lystrelPlacedAt", target);
-    window->move(target);
+    moveFrameTo(window, target);
     // The keeper has no meta-object of its own, so findChild<PlacementKeeper*> would match any
     // child object: look for it by its real type.
     for (QObject* child : window->children()) {

@@ -704,9 +704,50 @@ def case_settings(session):
     session.poll(lambda: ABOVE in session.wm_state(again.main), 5, "%s on the main window of the next start" % ABOVE)
 
 
+def wm_gravity(session, wid):
+    """The window gravity in a window's WM_NORMAL_HINTS: how the window manager reads its position
+    (NorthWest: the frame's corner; Static: the client area's) when it frames it at the next map."""
+    out = session.tool(["xprop", "-id", str(wid), "WM_NORMAL_HINTS"], check=False)
+    match = re.search(r"window gravity:\s*(\w+)", out)
+    return match.group(1) if match else None
+
+
+def moved_back_by_its_frame(session, wid, placed, what):
+    """Another program moves the window (a ConfigureRequest to the window manager, as a pager
+    sends); the program puts it back where it was placed, and tells the window manager the
+    window's position as it did when the window was first shown. A move back with a client
+    position instead made openbox keep the old reference point under the new gravity, which
+    framed the window a frame's size away at its next hide and show."""
+    gravity = wm_gravity(session, wid)
+    expect_equal(gravity, "NorthWest", "the window gravity of %s as shown" % what)
+    client = session.info(wid)
+    watch = StructureWatch(session, wid)
+    try:
+        session.tool(["xdotool", "windowmove", str(wid), str(client["x"] + 60), str(client["y"] + 40)])
+        # The window manager tells the client where it went (a synthetic ConfigureNotify).
+        def went_away():
+            places = re.findall(r"^ConfigureNotify event, serial \d+, synthetic YES.*\n.*\((-?\d+),(-?\d+)\)",
+                                watch.text(), re.M)
+            return any((int(x), int(y)) != (client["x"], client["y"]) for x, y in places)
+        session.poll(went_away, 5, "%s to be moved from outside" % what)
+        seen = []
+        def back():
+            seen.append(session.frame_origin(wid))
+            return seen[-1] == placed
+        try:
+            session.poll(back, 5, "%s to be put back" % what)
+        except Failure:
+            raise Failure("%s was moved from outside and stands at %s, not back at %s"
+                          % (what, seen[-1], placed))
+    finally:
+        watch.stop()
+    expect_equal(wm_gravity(session, wid), gravity, "the window gravity of %s after it was put back" % what)
+
+
 def case_about(session):
     """ヘルプ → バージョン情報 shows the About window beside the main window, out of the taskbar,
-    kept in front; Esc closes it, and opened again it is out of the taskbar again."""
+    kept in front and put back when moved; Esc closes it, and opened again it is out of the
+    taskbar again."""
     app = Lystrel(session)
     main_at = app.wait_placed()
     about_at = offset(main_at, ABOUT_OFFSET_TWIPS)
@@ -728,6 +769,8 @@ def case_about(session):
             click_main_caption(session, app)
             session.poll(lambda: session.active_window() == about, 5, "the About window to be active again")
             expect_equal(session.frame_origin(about), about_at, "the frame of the About window back in front")
+            # The window cannot be moved: a move from outside is undone.
+            moved_back_by_its_frame(session, about, about_at, "the About window")
         session.activate(about)
         session.key("Escape")
         session.poll(lambda: about not in session.windows(pid=app.pid), 5, "the About window to close")

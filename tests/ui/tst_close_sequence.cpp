@@ -176,6 +176,13 @@ class TestCloseSequence : public MainWindowTest {
         QCOMPARE(asked, modified == kFalse ? 0 : 1);
         QCOMPARE(writes.size(), 12);
         QCOMPARE(writes.last(), QStringLiteral("DelDir=0"));
+        // In the file when the answer goes back, before the event loop runs again: the session
+        // manager may end the session, and the program with it, as soon as every program answered.
+        QSettings onDisk(window->Shared().settings.fileName(), QSettings::IniFormat);
+        for (const QString& write : std::as_const(writes)) {
+            const qsizetype at = write.indexOf(QLatin1Char('='));
+            QCOMPARE(onDisk.value(QStringLiteral("Propaty/") + write.left(at)).toString(), write.mid(at + 1));
+        }
         QCOMPARE(fake->ends, 0);
         QVERIFY(window->isVisible());
         QCOMPARE(window->Shared().ListModified, modified);

@@ -1445,7 +1445,9 @@ def case_displays(session):
 
     cookie = secrets.token_bytes(16)
     server_auth = xauthority(os.path.join(session.root, "server.xauth"), cookie)
-    guarded, display = start_x_server(session, "-auth", server_auth)
+    # -noreset: an X server resets when its last client leaves (the refused start was one), and a
+    # connection made while it resets is closed without a reason, which reads as no server.
+    guarded, display = start_x_server(session, "-auth", server_auth, "-noreset")
     start_without_display(session, display, "a start without the cookie", "refused the connection",
                           XAUTHORITY=os.path.join(session.root, "no-such.xauth"))
     client_auth = xauthority(os.path.join(session.root, "client.xauth"), cookie)

@@ -53,26 +53,10 @@ void TitleStrip::render(const std::vector<Drawn>& texts, bool fresh) {
 }
 
 void TitleStrip::scheduleFlush() {
-    if (batches_ > 0) {
-        batchedFlush_ = true;
-        return;
-    }
     if (flushScheduled_)
         return;
     flushScheduled_ = true;
     QMetaObject::invokeMethod(this, &TitleStrip::flush, Qt::QueuedConnection);
-}
-
-TitleStrip::Batch::Batch(TitleStrip& strip) : strip_(strip) {
-    ++strip_.batches_;
-}
-
-TitleStrip::Batch::~Batch() {
-    if (--strip_.batches_ > 0 || !strip_.batchedFlush_)
-        return;
-    strip_.batchedFlush_ = false;
-    strip_.flushScheduled_ = true;
-    strip_.flush();
 }
 
 const TitleStrip::Measured& TitleStrip::measured() {

@@ -38,20 +38,6 @@ class TitleStrip : public QWidget, public platform::AppearanceProperties {
     // The strip's font with the appearance's font.
     QFont DrawingFont() const { return appearance().FontFrom(font()); }
 
-    // While one lives, the strip's clears and prints are collected and drawn when it ends, not
-    // after the running handler returns (for a handler that clears and prints at its end: nothing
-    // is posted to draw them).
-    class Batch {
-      public:
-        explicit Batch(TitleStrip& strip);
-        ~Batch();
-        Batch(const Batch&) = delete;
-        Batch& operator=(const Batch&) = delete;
-
-      private:
-        TitleStrip& strip_;
-    };
-
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -94,8 +80,6 @@ class TitleStrip : public QWidget, public platform::AppearanceProperties {
     QColor pendingBackground_;
     std::vector<Drawn> pending_; // printed since the last flush
     bool flushScheduled_ = false;
-    int batches_ = 0;
-    bool batchedFlush_ = false;
     Measured measured_;
     bool measuredValid_ = false;
     double currentX_ = 0.0;

@@ -66,6 +66,42 @@ qint32 ColourReference(const QColor& colour) {
     return static_cast<qint32>(v);
 }
 
+QFont Appearance::FontFrom(const QFont& base) const {
+    QFont f = base;
+    if (!fontName.isEmpty())
+        f.setFamily(InstalledFontFamily(fontName));
+    if (fontSize > 0.0f)
+        f.setPointSizeF(double(fontSize));
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}
+
+void AppearanceProperties::SetFontName(const QString& name) {
+    appearance_.fontName = name;
+    appearanceChanged(Changed::Font);
+}
+void AppearanceProperties::SetFontSize(float size) {
+    appearance_.fontSize = size;
+    appearanceChanged(Changed::Font);
+}
+void AppearanceProperties::SetFontBold(bool bold) {
+    appearance_.bold = bold;
+    appearanceChanged(Changed::Font);
+}
+void AppearanceProperties::SetFontItalic(bool italic) {
+    appearance_.italic = italic;
+    appearanceChanged(Changed::Font);
+}
+void AppearanceProperties::SetForeColor(qint32 colour) {
+    appearance_.foreColor = colour;
+    appearanceChanged(Changed::ForeColor);
+}
+void AppearanceProperties::SetBackColor(qint32 colour) {
+    appearance_.backColor = colour;
+    appearanceChanged(Changed::BackColor);
+}
+
 void InstallFontSubstitutions() {
     QFont::insertSubstitutions(QString::fromUtf16(texts::kPGothicFont),
                                {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});

@@ -75,16 +75,13 @@ void Main::Timer1_Timer() {
         SetCountCaption(QString::number(count));
         shownCount_ = count;
     }
-    {
-        TitleStrip::Batch drawnAtOnce(*Pic); // compared with what it shows and drawn here
-        Pic->Cls();
-        current = &List1->CurrentEntry();
-        // The last k characters; for a long name, the copy made once for this entry.
-        if (longName && sameEntry(longName_.entry, *current) && longName_.name.size() == k)
-            Pic->Print(longName_.name);
-        else
-            Pic->Print(current->right(k));
-    }
+    Pic->Cls();
+    current = &List1->CurrentEntry();
+    // The last k characters; for a long name, the copy made once for this entry.
+    if (longName && sameEntry(longName_.entry, *current) && longName_.name.size() == k)
+        Pic->Print(longName_.name);
+    else
+        Pic->Print(current->right(k));
     Timer1->start();
     Command1->setEnabled(count >= 1);
 }

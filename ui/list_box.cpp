@@ -103,7 +103,9 @@ class EntryDelegate : public QStyledItemDelegate {
 
 } // namespace
 
-ListBox::ListBox(QWidget* parent) : QListView(parent) {
+ListBox::ListBox(QWidget* parent)
+    : QListView(parent),
+      AppearanceProperties({QString(), 11.25f, false, false, 0x0000FF00, qint32(0x80000009u)}) {
     setModel(&model_);
     // The selection is the document's: the view shows it and changes it through clicks and keys.
     QItemSelectionModel* made = selectionModel();
@@ -138,29 +140,11 @@ ListBox::ListBox(QWidget* parent) : QListView(parent) {
     applyColours();
 }
 
-void ListBox::SetFontName(const QString& name) {
-    fontName_ = name;
-    applyFont();
-}
-void ListBox::SetFontSize(float size) {
-    fontSize_ = size;
-    applyFont();
-}
-void ListBox::SetFontBold(bool bold) {
-    bold_ = bold;
-    applyFont();
-}
-void ListBox::SetFontItalic(bool italic) {
-    italic_ = italic;
-    applyFont();
-}
-void ListBox::SetForeColor(qint32 colour) {
-    foreColor_ = colour;
-    applyColours();
-}
-void ListBox::SetBackColor(qint32 colour) {
-    backColor_ = colour;
-    applyColours();
+void ListBox::appearanceChanged(Changed part) {
+    if (part == Changed::Font)
+        applyFont();
+    else
+        applyColours();
 }
 
 void ListBox::resetWidths() {
@@ -218,13 +202,7 @@ int ListBox::WidestTextWidth() const {
 }
 
 void ListBox::applyFont() {
-    QFont f = font();
-    if (!fontName_.isEmpty())
-        f.setFamily(platform::InstalledFontFamily(fontName_));
-    if (fontSize_ > 0.0f)
-        f.setPointSizeF(double(fontSize_));
-    f.setBold(bold_);
-    f.setItalic(italic_);
+    const QFont f = appearance().FontFrom(font());
     // Measured again in the new font at the next layout, which the font change brings.
     resetWidths();
     advances_.clear();
@@ -233,8 +211,8 @@ void ListBox::applyFont() {
 
 void ListBox::applyColours() {
     QPalette p = palette();
-    const QColor text = platform::ResolveColour(foreColor_);
-    const QColor base = platform::ResolveColour(backColor_);
+    const QColor text = platform::ResolveColour(ForeColor());
+    const QColor base = platform::ResolveColour(BackColor());
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         p.setColor(group, QPalette::Text, text);
         p.setColor(group, QPalette::Base, base);

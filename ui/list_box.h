@@ -3,13 +3,14 @@
 #pragma once
 
 #include "core/list/playlist_model.h"
+#include "platform/appearance.h"
 #include "platform/dropped_files.h"
 
 #include <QListView>
 #include <QStringList>
 #include <vector>
 
-class ListBox : public QListView {
+class ListBox : public QListView, public platform::AppearanceProperties {
     Q_OBJECT
   public:
     explicit ListBox(QWidget* parent = nullptr);
@@ -26,20 +27,6 @@ class ListBox : public QListView {
     void AddItem(QString entry) { model_.AddItem(std::move(entry)); }
     void RemoveSelected() { model_.RemoveSelected(); }
     void Clear() { model_.Clear(); }
-
-    // Appearance, as stored: the font as requested and colours as stored colour values.
-    QString FontName() const { return fontName_; }
-    float FontSize() const { return fontSize_; }
-    bool FontBold() const { return bold_; }
-    bool FontItalic() const { return italic_; }
-    qint32 ForeColor() const { return foreColor_; }
-    qint32 BackColor() const { return backColor_; }
-    void SetFontName(const QString& name);
-    void SetFontSize(float size);
-    void SetFontBold(bool bold);
-    void SetFontItalic(bool italic);
-    void SetForeColor(qint32 colour);
-    void SetBackColor(qint32 colour);
 
     PlaylistModel& Model() { return model_; }
 
@@ -74,6 +61,8 @@ class ListBox : public QListView {
     // window and shown it again, Qt can hold no active window while the list has the keyboard,
     // and a shortcut then never fires.
     void keyPressEvent(QKeyEvent* event) override;
+    // The font as the view's font; the colours as the palette's text and base.
+    void appearanceChanged(Changed part) override;
 
   private:
     // Hands a drag event that reached any part of the list to the list's own handlers.
@@ -100,11 +89,4 @@ class ListBox : public QListView {
     mutable bool widestKnown_ = true;
     mutable std::vector<int> advances_; // per UTF-16 code unit, in 1/64 pixel; negative: not measured yet
     int scrollBeforeReset_ = 0;
-
-    QString fontName_;
-    float fontSize_ = 11.25f;
-    bool bold_ = false;
-    bool italic_ = false;
-    qint32 foreColor_ = 0x0000FF00;
-    qint32 backColor_ = qint32(0x80000009u);
 };

@@ -2,6 +2,7 @@
 
 #include "platform/appearance.h"
 #include "platform/program_facts.h"
+#include "resources/texts.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -17,25 +18,16 @@ bool TitleStrip::Drawn::operator==(const Drawn& other) const {
            QStringView(text).left(length) == QStringView(other.text).left(other.length) && font == other.font;
 }
 
-TitleStrip::TitleStrip(QWidget* parent) : QWidget(parent) {
+TitleStrip::TitleStrip(QWidget* parent)
+    : QWidget(parent), AppearanceProperties({QString::fromUtf16(texts::kMaruGothicFont), 15.75f, false, false,
+                                             0x00FFFFFF, qint32(0x80000009u)}) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::TabFocus);
-    shownBackground_ = platform::ResolveColour(backColor_);
+    shownBackground_ = platform::ResolveColour(BackColor());
 }
 
 double TitleStrip::ScaleWidth() const {
     return platform::PixelsToTwipsX(width());
-}
-
-QFont TitleStrip::DrawingFont() const {
-    QFont f = font();
-    if (!fontName_.isEmpty())
-        f.setFamily(platform::InstalledFontFamily(fontName_));
-    if (fontSize_ > 0.0f)
-        f.setPointSizeF(double(fontSize_));
-    f.setBold(bold_);
-    f.setItalic(italic_);
-    return f;
 }
 
 bool TitleStrip::canvasFits() const {
@@ -61,26 +53,10 @@ void TitleStrip::render(const std::vector<Drawn>& texts, bool fresh) {
 }
 
 void TitleStrip::scheduleFlush() {
-    if (batches_ > 0) {
-        batchedFlush_ = true;
-        return;
-    }
     if (flushScheduled_)
         return;
     flushScheduled_ = true;
     QMetaObject::invokeMethod(this, &TitleStrip::flush, Qt::QueuedConnection);
-}
-
-TitleStrip::Batch::Batch(TitleStrip& strip) : strip_(strip) {
-    ++strip_.batches_;
-}
-
-TitleStrip::Batch::~Batch() {
-    if (--strip_.batches_ > 0 || !strip_.batchedFlush_)
-        return;
-    strip_.batchedFlush_ = false;
-    strip_.flushScheduled_ = true;
-    strip_.flush();
 }
 
 const TitleStrip::Measured& TitleStrip::measured() {
@@ -133,7 +109,7 @@ void TitleStrip::Print(const QString& text) {
     const int x = platform::TwipsToPixelsX(currentX_);
     const int y = platform::TwipsToPixelsY(currentY_);
     pending_.push_back({text, qMin(text.size(), kDrawnCharacters), m.font,
-                        platform::ResolveColour(foreColor_), QPoint(x, y + m.ascent)});
+                        platform::ResolveColour(ForeColor()), QPoint(x, y + m.ascent)});
     printed_.push_back({text, currentX_, currentY_});
     currentX_ = 0.0;
     currentY_ += platform::PixelsToTwipsY(m.height);
@@ -141,33 +117,16 @@ void TitleStrip::Print(const QString& text) {
 }
 
 void TitleStrip::Cls() {
-    clearTo(backColor_);
+    clearTo(BackColor());
     currentX_ = 0.0;
     currentY_ = 0.0;
 }
 
-void TitleStrip::SetFontName(const QString& name) {
-    fontName_ = name;
-    fontChanged();
-}
-void TitleStrip::SetFontSize(float size) {
-    fontSize_ = size;
-    fontChanged();
-}
-void TitleStrip::SetFontBold(bool bold) {
-    bold_ = bold;
-    fontChanged();
-}
-void TitleStrip::SetFontItalic(bool italic) {
-    italic_ = italic;
-    fontChanged();
-}
-void TitleStrip::SetForeColor(qint32 colour) {
-    foreColor_ = colour;
-}
-void TitleStrip::SetBackColor(qint32 colour) {
-    backColor_ = colour;
-    clearTo(colour);
+void TitleStrip::appearanceChanged(Changed part) {
+    if (part == Changed::Font)
+        fontChanged();
+    else if (part == Changed::BackColor)
+        clearTo(BackColor());
 }
 
 void TitleStrip::paintEvent(QPaintEvent*) {

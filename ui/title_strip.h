@@ -2,7 +2,7 @@
 // window is covered and repainted. Positions are in twips.
 #pragma once
 
-#include "resources/texts.h"
+#include "platform/appearance.h"
 
 #include <QColor>
 #include <QFont>
@@ -12,7 +12,7 @@
 #include <QWidget>
 #include <vector>
 
-class TitleStrip : public QWidget {
+class TitleStrip : public QWidget, public platform::AppearanceProperties {
     Q_OBJECT
   public:
     explicit TitleStrip(QWidget* parent = nullptr);
@@ -35,40 +35,16 @@ class TitleStrip : public QWidget {
     // What was printed since the last clear, in order.
     const std::vector<Printed>& PrintedSinceClear() const { return printed_; }
 
-    QString FontName() const { return fontName_; }
-    float FontSize() const { return fontSize_; }
-    bool FontBold() const { return bold_; }
-    bool FontItalic() const { return italic_; }
-    qint32 ForeColor() const { return foreColor_; }
-    qint32 BackColor() const { return backColor_; }
-    void SetFontName(const QString& name);
-    void SetFontSize(float size);
-    void SetFontBold(bool bold);
-    void SetFontItalic(bool italic);
-    void SetForeColor(qint32 colour);
-    // A new background colour clears what was printed, as a picture box does.
-    void SetBackColor(qint32 colour);
-
-    QFont DrawingFont() const;
-
-    // While one lives, the strip's clears and prints are collected and drawn when it ends, not
-    // after the running handler returns (for a handler that clears and prints at its end: nothing
-    // is posted to draw them).
-    class Batch {
-      public:
-        explicit Batch(TitleStrip& strip);
-        ~Batch();
-        Batch(const Batch&) = delete;
-        Batch& operator=(const Batch&) = delete;
-
-      private:
-        TitleStrip& strip_;
-    };
+    // The strip's font with the appearance's font.
+    QFont DrawingFont() const { return appearance().FontFrom(font()); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // A new font is measured again at the next print; a new text colour is the next print's; a
+    // new background colour clears what was printed, as a picture box does.
+    void appearanceChanged(Changed part) override;
 
   private:
     // One text as it is drawn: the canvas is the background and these, in order.
@@ -104,18 +80,9 @@ class TitleStrip : public QWidget {
     QColor pendingBackground_;
     std::vector<Drawn> pending_; // printed since the last flush
     bool flushScheduled_ = false;
-    int batches_ = 0;
-    bool batchedFlush_ = false;
     Measured measured_;
     bool measuredValid_ = false;
     double currentX_ = 0.0;
     double currentY_ = 0.0;
     std::vector<Printed> printed_;
-
-    QString fontName_ = QString::fromUtf16(texts::kMaruGothicFont);
-    float fontSize_ = 15.75f;
-    bool bold_ = false;
-    bool italic_ = false;
-    qint32 foreColor_ = 0x00FFFFFF;
-    qint32 backColor_ = qint32(0x80000009u);
 };

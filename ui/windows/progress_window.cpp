@@ -55,32 +55,20 @@ void ProgressBarControl::SetMax(float max) {
     max_ = max;
     setRange(0, std::max(1, barSteps(max)));
     shownPixel_ = -1;
-    samePixelFrom_ = 1; // no step known to be on the pixel shown
-    samePixelTo_ = 0;
     showValue();
 }
 
 void ProgressBarControl::showValue() {
-    // QProgressBar::setValue formats its text and raises an accessibility event at every call:
-    // the bar is only told when it would grow or shrink by a pixel, and at its ends.
+    // QProgressBar::setValue emits, raises an accessibility event and formats its text at every call:
+    // the bar is only told when it would grow or shrink by a pixel, and at its ends. Measured in
+    // the benchmark (32767 lines, median of 15, three runs each): import_absolute 8.9-9.1 ms so,
+    // 49.5-49.8 ms with every step set (2.7 against 14.5-15.8 floors).
     const int maxSteps = maximum();
     const int steps = std::min(barSteps(value_), maxSteps);
-    const int barWidth = std::max(1, width());
-    // Most values of an import fall on the pixel shown: known without a division.
-    if (steps >= samePixelFrom_ && steps <= samePixelTo_ && steps != 0 && steps != maxSteps &&
-        barWidth == samePixelWidth_ && maxSteps == samePixelMax_)
-        return;
-    const qint64 range = std::max(1, maxSteps);
-    const int pixel = int(qint64(steps) * barWidth / range);
+    const int pixel = int(qint64(steps) * std::max(1, width()) / std::max(1, maxSteps));
     if (steps != value() && (pixel != shownPixel_ || steps == 0 || steps == maxSteps)) {
         setValue(steps);
         shownPixel_ = pixel;
-        // The steps drawn on this same pixel: from the first whose pixel reaches it to the last
-        // whose pixel does not pass it.
-        samePixelFrom_ = int((qint64(pixel) * range + barWidth - 1) / barWidth);
-        samePixelTo_ = int(((qint64(pixel) + 1) * range - 1) / barWidth);
-        samePixelWidth_ = barWidth;
-        samePixelMax_ = maxSteps;
         // QProgressBar repaints only once it has grown by a whole chunk since its last paint,
         // and the label over its lower edge repaints it every per cent: left to itself the bar
         // would never show its progress. The update is drawn at the next pump.

@@ -64,15 +64,8 @@ std::unique_ptr<frmAbout> frmAbout::Load(QWidget& mainWindow, platform::Settings
 
 frmAbout::frmAbout(QWidget& mainWindow, platform::SettingsBackend& store, std::function<void()> unload)
     : QDialog(&mainWindow), main_(mainWindow), store_(store), unload_(std::move(unload)) {
-    // Fixed dialog border without minimise and maximise buttons; a dialog of the main window,
-    // kept out of the taskbar below.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setWindowIcon(QApplication::windowIcon());
-    setFont(japaneseFont(font(), 9.0));
+    windowlayout::dressAsFixedDialog(*this, main_);
     buildLayout();
-    platform::KeepInFrontOf(this, &main_);
-    platform::KeepOutOfTaskbar(this);
 }
 
 frmAbout::~frmAbout() = default;

@@ -141,15 +141,8 @@ std::unique_ptr<Form2> Form2::Load(Main& main, std::function<void()> unload) {
 Form2::Form2(Main& main, std::function<void()> unload)
     : QDialog(&main), main_(main), unload_(std::move(unload)) {
     setWindowTitle(texts::kSettingsCaption);
-    // Fixed dialog border: no minimise or maximise button; a dialog of the main window, kept out
-    // of the taskbar below.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setWindowIcon(QApplication::windowIcon());
-    setFont(japaneseFont(font(), 9.0));
+    windowlayout::dressAsFixedDialog(*this, main_);
     buildLayout();
-    platform::KeepInFrontOf(this, &main_);
-    platform::KeepOutOfTaskbar(this);
 }
 
 Form2::~Form2() = default;

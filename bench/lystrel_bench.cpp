@@ -18,6 +18,7 @@
 #include "ui/windows/progress_window.h"
 #include "ui/windows/settings_window.h"
 
+#include "support/floor_work.h"
 #include "support/platform_drop_data.h"
 #include "support/posted_click.h"
 
@@ -37,7 +38,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -429,24 +429,7 @@ class Bench {
         QFile file(absPath_);
         if (!file.open(QIODevice::ReadOnly))
             return false;
-        const QByteArray bytes = file.readAll();
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        const QString text = decoder(bytes);
-        std::vector<QString> lines;
-        lines.reserve(kEntries);
-        const QChar* const begin = text.constData();
-        const QChar* const end = begin + text.size();
-        const QChar* start = begin;
-        for (const QChar* c = begin; c != end; ++c) {
-            if (*c == u'\r' || *c == u'\n') {
-                lines.emplace_back(start, c - start);
-                if (*c == u'\r' && c + 1 != end && c[1] == u'\n')
-                    ++c;
-                start = c + 1;
-            }
-        }
-        if (start != end)
-            lines.emplace_back(start, end - start);
+        const std::vector<QString> lines = floorwork::LinesOf(file.readAll(), kEntries);
         return int(lines.size()) == kEntries && lines.back() == lastAbsoluteLine_;
     }
 
@@ -454,42 +437,7 @@ class Bench {
     // split off, its "file://" taken away, percent-decoded into one reused buffer and kept as a
     // string decoded from UTF-8, in space reserved beforehand.
     bool floorUriList() {
-        const QByteArray& list = filesUriList_;
-        std::vector<QString> paths;
-        paths.reserve(kEntries);
-        std::vector<char> buffer(4096);
-        const auto hex = [](char c) {
-            return c >= '0' && c <= '9'   ? c - '0'
-                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                          : -1;
-        };
-        const char* c = list.constData();
-        const char* const end = c + list.size();
-        constexpr QByteArrayView scheme("file://");
-        while (c != end) {
-            const char* lineEnd = c;
-            while (lineEnd != end && *lineEnd != '\r' && *lineEnd != '\n')
-                ++lineEnd;
-            if (QByteArrayView(c, lineEnd - c).startsWith(scheme)) {
-                if (size_t(lineEnd - c) > buffer.size())
-                    buffer.resize(size_t(lineEnd - c));
-                char* out = buffer.data();
-                for (const char* p = c + scheme.size(); p != lineEnd; ++p) {
-                    int high, low;
-                    if (*p == '%' && lineEnd - p >= 3 && (high = hex(p[1])) >= 0 && (low = hex(p[2])) >= 0) {
-                        *out++ = char(high * 16 + low);
-                        p += 2;
-                    } else {
-                        *out++ = *p;
-                    }
-                }
-                paths.push_back(QString::fromUtf8(buffer.data(), out - buffer.data()));
-            }
-            c = lineEnd;
-            while (c != end && (*c == '\r' || *c == '\n'))
-                ++c;
-        }
+        const std::vector<QString> paths = floorwork::PathsOf(filesUriList_, kEntries);
         return int(paths.size()) == kEntries && paths.back() == lastFilePath_;
     }
 

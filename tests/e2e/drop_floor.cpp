@@ -15,13 +15,14 @@
 // line each, flushed at once:
 //   ready          the window is shown
 //   count N        a drop's work has ended with N lines or paths, and the label shows N
+#include "support/floor_work.h"
+
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -37,72 +38,18 @@ namespace {
 
 const QString kUriList = QStringLiteral("text/uri-list");
 
-int hexValue(char c) {
-    return c >= '0' && c <= '9'   ? c - '0'
-           : c >= 'a' && c <= 'f' ? c - 'a' + 10
-           : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                  : -1;
-}
-
 // The local paths of a uri-list.
 std::vector<QString> pathsOf(const QByteArray& list) {
-    std::vector<QString> paths;
-    paths.reserve(size_t(list.count('\n')) + 1);
-    std::vector<char> buffer(4096);
-    constexpr QByteArrayView scheme("file://");
-    const char* c = list.constData();
-    const char* const end = c + list.size();
-    while (c != end) {
-        const char* lineEnd = c;
-        while (lineEnd != end && *lineEnd != '\r' && *lineEnd != '\n')
-            ++lineEnd;
-        if (QByteArrayView(c, lineEnd - c).startsWith(scheme)) {
-            if (size_t(lineEnd - c) > buffer.size())
-                buffer.resize(size_t(lineEnd - c));
-            char* out = buffer.data();
-            for (const char* p = c + scheme.size(); p != lineEnd; ++p) {
-                int high, low;
-                if (*p == '%' && lineEnd - p >= 3 && (high = hexValue(p[1])) >= 0 &&
-                    (low = hexValue(p[2])) >= 0) {
-                    *out++ = char(high * 16 + low);
-                    p += 2;
-                } else {
-                    *out++ = *p;
-                }
-            }
-            paths.push_back(QString::fromUtf8(buffer.data(), out - buffer.data()));
-        }
-        c = lineEnd;
-        while (c != end && (*c == '\r' || *c == '\n'))
-            ++c;
-    }
-    return paths;
+    return floorwork::PathsOf(list, size_t(list.count('\n')) + 1);
 }
 
 // The lines of a playlist file; none when it cannot be read.
 std::vector<QString> linesOf(const QString& path) {
-    std::vector<QString> lines;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return lines;
+        return {};
     const QByteArray bytes = file.readAll();
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder(bytes);
-    lines.reserve(size_t(bytes.count('\n')) + 1);
-    const QChar* const begin = text.constData();
-    const QChar* const end = begin + text.size();
-    const QChar* start = begin;
-    for (const QChar* c = begin; c != end; ++c) {
-        if (*c == u'\r' || *c == u'\n') {
-            lines.emplace_back(start, c - start);
-            if (*c == u'\r' && c + 1 != end && c[1] == u'\n')
-                ++c;
-            start = c + 1;
-        }
-    }
-    if (start != end)
-        lines.emplace_back(start, end - start);
-    return lines;
+    return floorwork::LinesOf(bytes, size_t(bytes.count('\n')) + 1);
 }
 
 class FloorWindow : public QWidget {

@@ -732,13 +732,19 @@ def moved_back_by_its_frame(session, wid, placed, what):
         session.poll(went_away, 5, "%s to be moved from outside" % what)
         seen = []
         def back():
-            seen.append(session.frame_origin(wid))
+            try:
+                seen.append(session.frame_origin(wid))
+            except Failure as moving:
+                # While the window manager moves the frame, its extents and the frame window
+                # may be read from two different moments: look again.
+                seen.append(str(moving))
+                return False
             return seen[-1] == placed
         try:
             session.poll(back, 5, "%s to be put back" % what)
         except Failure:
             raise Failure("%s was moved from outside and stands at %s, not back at %s"
-                          % (what, seen[-1], placed))
+                          % (what, seen[-1] if seen else "an unknown place", placed))
     finally:
         watch.stop()
     expect_equal(wm_gravity(session, wid), gravity, "the window gravity of %s after it was put back" % what)

@@ -380,6 +380,20 @@ class Bench {
     bool wanted(const QString& name) const { return only_.isEmpty() || only_ == name; }
 
     // A repetition whose result is wrong: said at once, and the benchmark fails.
+    // The end of a checked repetition: a message shown meanwhile is wrong too; a wrong one is
+    // reported and leaves its time out, a right one keeps it. True when it was right.
+    bool settle(const QString& scenario, int rep, QString wrong, int messagesBefore, double elapsedMs,
+                std::vector<double>& ms) {
+        if (wrong.isEmpty() && desktop_.messages != messagesBefore)
+            wrong = QStringLiteral("a message: ") + desktop_.lastMessage;
+        if (!wrong.isEmpty()) {
+            fail(scenario, rep, wrong);
+            return false;
+        }
+        ms.push_back(elapsedMs);
+        return true;
+    }
+
     void fail(const QString& scenario, int rep, const QString& why) {
         std::fprintf(stderr, "FAILED scenario=%s rep=%d: %s\n", qPrintable(scenario), rep + 1,
                      qPrintable(why));
@@ -589,14 +603,7 @@ class Bench {
                 wrong = QStringLiteral("%1 entries, expected %2").arg(main_.List1->ListCount()).arg(count);
             else if (verify)
                 wrong = verify();
-            if (wrong.isEmpty() && desktop_.messages != messagesBefore)
-                wrong = QStringLiteral("a message: ") + desktop_.lastMessage;
-            if (!wrong.isEmpty()) {
-                fail(name, rep, wrong);
-                ok = false;
-            } else {
-                ms.push_back(elapsed);
-            }
+            ok = settle(name, rep, wrong, messagesBefore, elapsed, ms) && ok;
         }
         add(name, ms, ok ? QStringLiteral("ok") : QStringLiteral("WRONG"), reference);
     }
@@ -706,14 +713,7 @@ class Bench {
                 wrong = QStringLiteral("the progress window stayed loaded after the drop");
             else if (entriesAtEnd >= kEntries)
                 wrong = QStringLiteral("the click did not stop the import (%1 entries)").arg(entriesAtEnd);
-            else if (desktop_.messages != messagesBefore)
-                wrong = QStringLiteral("a message: ") + desktop_.lastMessage;
-            if (!wrong.isEmpty()) {
-                fail(name, rep, wrong);
-                ok = false;
-            } else {
-                ms.push_back((closedNs - clickedNs) / 1e6);
-            }
+            ok = settle(name, rep, wrong, messagesBefore, (closedNs - clickedNs) / 1e6, ms) && ok;
             runUntil([&] { return watch_->onScreen(QString::number(entriesAtEnd), true); });
         }
         add(name, ms,
@@ -774,14 +774,7 @@ class Bench {
                 wrong = QStringLiteral("OK stored %1 characters, not the box's %2")
                             .arg(stored.size())
                             .arg(shown.size());
-            if (wrong.isEmpty() && desktop_.messages != messagesBefore)
-                wrong = QStringLiteral("a message: ") + desktop_.lastMessage;
-            if (!wrong.isEmpty()) {
-                fail(name, rep, wrong);
-                ok = false;
-            } else {
-                ms.push_back(elapsed);
-            }
+            ok = settle(name, rep, wrong, messagesBefore, elapsed, ms) && ok;
         }
         add(name, ms, ok ? QStringLiteral("ok, opened, drawn, OK") : QStringLiteral("WRONG"), reference);
     }

@@ -17,7 +17,6 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QStringEncoder>
 #include <QTest>
 #include <QTimer>
 
@@ -52,12 +51,6 @@ QStringList manyEntries(int count) {
 }
 
 const QByteArray k50MB = QByteArray(50 * 1024 * 1024, 'a');
-
-// A text as UTF-16 with its byte-order mark, as Windows Notepad saves "Unicode".
-QByteArray utf16(QStringConverter::Encoding encoding, const QString& text) {
-    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
-    return encoder(text);
-}
 
 } // namespace
 
@@ -106,14 +99,15 @@ class TestPlaylistFaults : public MainWindowTest {
             << bytesOf("/m/\x89\xb9\x8a\x79\x00.mp3\r\n") << QStringList{} << true;
         // UTF-16 with its mark, what Windows Notepad saves as "Unicode": decoded by its mark.
         QTest::newRow("UTF-16 LE with its mark")
-            << utf16(QStringConverter::Utf16LE, QStringLiteral("#EXTM3U\r\n/m/曲.mp3\r\nsub/歌.mp3\r\n"))
+            << testfiles::Utf16WithMark(QStringConverter::Utf16LE,
+                                        QStringLiteral("#EXTM3U\r\n/m/曲.mp3\r\nsub/歌.mp3\r\n"))
             << QStringList{QStringLiteral("/m/曲.mp3"), QStringLiteral("%D/sub/歌.mp3")} << false;
         QTest::newRow("UTF-16 BE with its mark, LF alone")
-            << utf16(QStringConverter::Utf16BE, QStringLiteral("/m/a.mp3\n/m/b.mp3"))
+            << testfiles::Utf16WithMark(QStringConverter::Utf16BE, QStringLiteral("/m/a.mp3\n/m/b.mp3"))
             << QStringList{a, QStringLiteral("/m/b.mp3")} << false;
         QTest::newRow("UTF-16 LE holding a NUL")
-            << utf16(QStringConverter::Utf16LE,
-                     QStringLiteral("/m/a.mp3\r\n/m/") + QChar(0) + QStringLiteral(".mp3"))
+            << testfiles::Utf16WithMark(QStringConverter::Utf16LE,
+                                        QStringLiteral("/m/a.mp3\r\n/m/") + QChar(0) + QStringLiteral(".mp3"))
             << QStringList{} << true;
         QTest::newRow("UTF-16 mark only") << QByteArray("\xff\xfe") << QStringList{} << true;
         QTest::newRow("UTF-32 LE with its mark: a NUL after UTF-16's mark")

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,14 +40,6 @@ QStringList readAllLines(FileChannel& channel, const QString& path, bool* opened
     channel.Close();
     return lines;
 }
-
-#ifndef Q_OS_WIN
-// A text as UTF-16 with its byte-order mark, as Windows Notepad saves "Unicode".
-QByteArray utf16(QStringConverter::Encoding encoding, const QString& text) {
-    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
-    return encoder(text);
-}
-#endif
 
 } // namespace
 
@@ -171,8 +162,8 @@ class TestFileChannel : public QObject {
         } else if (kind == "nul") {
             QVERIFY(testfiles::WriteAll(path, QByteArray("/m/a.mp3\r\n/m/secret.txt\0.mp3\r\n", 29)));
         } else if (kind == "nul-utf16") {
-            QVERIFY(testfiles::WriteAll(path,
-                                        utf16(QStringConverter::Utf16BE, QStringLiteral("/m/a") + QChar(0))));
+            QVERIFY(testfiles::WriteAll(path, testfiles::Utf16WithMark(QStringConverter::Utf16BE,
+                                                                       QStringLiteral("/m/a") + QChar(0))));
         } else if (kind == "utf32") {
             QStringEncoder utf32(QStringConverter::Utf32LE, QStringConverter::Flag::WriteBom);
             QVERIFY(testfiles::WriteAll(path, utf32(QStringLiteral("/m/a.mp3\r\n"))));

@@ -3,9 +3,9 @@
 #include "core/playlist/m3u_format.h"
 #include "platform/line_reader.h"
 #include "support/test_env.h"
+#include "support/test_files.h"
 
 #include <QBuffer>
-#include <QStringEncoder>
 #include <QTest>
 
 using platform::LineReader;
@@ -20,14 +20,6 @@ QStringList readAll(LineReader& reader) {
         lines << line.toString();
     return lines;
 }
-
-#ifndef Q_OS_WIN
-// A text as UTF-16 with its byte-order mark, as Windows Notepad saves "Unicode".
-QByteArray utf16(QStringConverter::Encoding encoding, const QString& text) {
-    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
-    return encoder(text);
-}
-#endif
 
 } // namespace
 
@@ -71,13 +63,14 @@ class TestLineReader : public QObject {
 #ifndef Q_OS_WIN
         // A leading FF FE or FE FF: UTF-16 by its mark, little or big endian (Windows Notepad's
         // "Unicode"), its CR and LF characters the line ends; a byte left over is U+FFFD.
-        QTest::newRow("UTF-16 LE") << utf16(QStringConverter::Utf16LE, QStringLiteral("#EXTM3U\r\n/曲/a\r\n"))
+        QTest::newRow("UTF-16 LE") << testfiles::Utf16WithMark(QStringConverter::Utf16LE,
+                                                               QStringLiteral("#EXTM3U\r\n/曲/a\r\n"))
                                    << QStringList{"#EXTM3U", QStringLiteral("/曲/a")};
         QTest::newRow("UTF-16 BE, LF alone, pair, no final marker")
-            << utf16(QStringConverter::Utf16BE, QStringLiteral("/a\n/\U0001F3B5"))
+            << testfiles::Utf16WithMark(QStringConverter::Utf16BE, QStringLiteral("/a\n/\U0001F3B5"))
             << QStringList{"/a", QStringLiteral("/\U0001F3B5")};
         QTest::newRow("UTF-16 LE, a byte left over")
-            << utf16(QStringConverter::Utf16LE, QStringLiteral("/a")) + 'b'
+            << testfiles::Utf16WithMark(QStringConverter::Utf16LE, QStringLiteral("/a")) + 'b'
             << QStringList{QStringLiteral("/a\uFFFD")};
         QTest::newRow("UTF-16 mark only") << QByteArray("\xFF\xFE") << QStringList{};
         QTest::newRow("UTF-16 mark and one byte")

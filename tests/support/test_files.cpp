@@ -1,6 +1,8 @@
 // Whole-file reads and writes and folder listings for the tests.
 #include "test_files.h"
 
+#include <QStringEncoder>
+
 #include <QDir>
 #include <QFile>
 
@@ -48,6 +50,11 @@ bool RunningAsRoot() {
 #else
     return false;
 #endif
+}
+
+QByteArray Utf16WithMark(QStringConverter::Encoding encoding, const QString& text) {
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder(text);
 }
 
 } // namespace testfiles

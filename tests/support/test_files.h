@@ -1,9 +1,11 @@
-// Files in tests: whole files read and written in one call, playlist lines made by number, the
-// names in a folder, and whether permission bits hold for this process (root ignores them).
+// Files in tests: whole files read and written in one call, playlist lines made by number, a text
+// as UTF-16 with its mark, the names in a folder, and whether permission bits hold for this
+// process (root ignores them).
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+#include <QStringConverter>
 #include <QStringList>
 
 namespace testfiles {
@@ -14,6 +16,8 @@ QByteArray ReadAll(const QString& path);
 bool WriteAll(const QString& path, const QByteArray& bytes);
 // `count` lines, each `pattern` with its number (from 0) for %1, in UTF-8 and `end` after each.
 QByteArray NumberedLines(int count, const QString& pattern, const char* end = "\r\n");
+// A text as UTF-16 with its byte-order mark, as Windows Notepad saves "Unicode".
+QByteArray Utf16WithMark(QStringConverter::Encoding encoding, const QString& text);
 // The names with "%D/" standing for `folder` and a separator, as the data tables write paths.
 QStringList InFolder(const QStringList& names, const QString& folder);
 // Every name in the folder, hidden ones included, sorted.

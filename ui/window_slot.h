@@ -2,6 +2,8 @@
 // unloaded, the same for every window.
 #pragma once
 
+#include <QWidget>
+
 #include <functional>
 #include <memory>
 
@@ -27,4 +29,25 @@ template <class Window> class WindowSlot {
   private:
     Factory factory_;
     std::unique_ptr<Window> window_;
+};
+
+// A window's own way out of its slot: hides the window, then has the slot destroy it, once. A
+// close that arrives while the window is going (its hide can send one) does nothing.
+class UnloadStep {
+  public:
+    explicit UnloadStep(std::function<void()> unload) : unload_(std::move(unload)) {}
+
+    // The window and this step are destroyed when this returns.
+    void run(QWidget& window) {
+        if (running_)
+            return;
+        running_ = true;
+        window.hide();
+        const std::function<void()> unload = unload_;
+        unload();
+    }
+
+  private:
+    std::function<void()> unload_;
+    bool running_ = false;
 };

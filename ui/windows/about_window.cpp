@@ -148,10 +148,5 @@ void frmAbout::closeEvent(QCloseEvent* event) {
 }
 
 void frmAbout::Unload() {
-    if (unloading_)
-        return;
-    unloading_ = true;
-    hide();
-    const std::function<void()> unload = unload_; // destroys this window
-    unload();
+    unload_.run(*this); // destroys this window
 }

@@ -2,6 +2,8 @@
 // the icon, the author credit and the contact address.
 #pragma once
 
+#include "ui/window_slot.h"
+
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -61,6 +63,5 @@ class frmAbout final : public QDialog {
 
     QWidget& main_;
     platform::SettingsBackend& store_;
-    std::function<void()> unload_;
-    bool unloading_ = false;
+    UnloadStep unload_;
 };

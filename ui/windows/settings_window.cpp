@@ -316,10 +316,5 @@ void Form2::keyPressEvent(QKeyEvent* event) {
 }
 
 void Form2::Unload() {
-    if (unloading_)
-        return;
-    unloading_ = true;
-    hide();
-    const std::function<void()> unload = unload_; // destroys this window
-    unload();
+    unload_.run(*this); // destroys this window
 }

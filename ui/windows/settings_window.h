@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/desktop.h"
+#include "ui/window_slot.h"
 
 #include <QDialog>
 #include <functional>
@@ -73,6 +74,5 @@ class Form2 final : public QDialog {
     void Unload();
 
     Main& main_;
-    std::function<void()> unload_;
-    bool unloading_ = false;
+    UnloadStep unload_;
 };

@@ -152,11 +152,6 @@ DroppedFiles localFilesOfUriList(const QByteArray& text) {
     return files;
 }
 
-// QMimeData::retrieveData is protected; through a pointer to it, a drop is asked for its data
-// as the platform hands it.
-struct MimeDataAccess : QMimeData {
-    using QMimeData::retrieveData;
-};
 #endif
 
 } // namespace
@@ -166,16 +161,12 @@ DroppedFiles LocalFilesOfDrop(const QMimeData* mime) {
     if (!mime)
         return files;
 #ifndef Q_OS_WIN
-    // A drop from another program hands its uri-list as text, which QMimeData::urls() would
-    // split and parse into URLs: asked for the text, it is decoded here instead. Data that is
-    // no text (URLs set by this program, a list the platform decoded itself) goes to urls().
+    // A drop hands its uri-list as text, which QMimeData::urls() would split and parse into
+    // URLs: asked for the text (URLs set as a list are given as their encoded text), it is
+    // decoded here instead.
     const QString uriList = QStringLiteral("text/uri-list");
-    if (mime->hasFormat(uriList)) {
-        constexpr auto retrieve = &MimeDataAccess::retrieveData;
-        const QVariant data = (mime->*retrieve)(uriList, QMetaType(QMetaType::QByteArray));
-        if (data.metaType().id() == QMetaType::QByteArray)
-            return localFilesOfUriList(data.toByteArray());
-    }
+    if (mime->hasFormat(uriList))
+        return localFilesOfUriList(mime->data(uriList));
 #endif
     DroppedFile file;
     for (const QUrl& url : mime->urls()) {

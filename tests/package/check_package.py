@@ -358,20 +358,21 @@ def main():
 
     def unavailable(reason):
         if in_ci:
-            print("FAIL package: the Debian root cannot be made:", reason, flush=True)
+            print("FAIL package:", reason, flush=True)
             return 1
-        print("SKIP package: the Debian root cannot be made:", reason, flush=True)
+        print("SKIP package:", reason, flush=True)
         return h.SKIP
 
     if os.environ.get(NAMESPACE_MARK) != str(os.getpid()):
         missing = [t for t in TOOLS + h.TOOLS if shutil.which(t) is None]
         if missing:
-            return unavailable("missing tools: %s (scripts/setup.sh installs them)" % " ".join(missing))
+            return unavailable("the Debian root cannot be made: missing tools: %s (scripts/setup.sh installs them)" % " ".join(missing))
         if os.geteuid() != 0:
-            return unavailable("debootstrap, chroot and mount need root")
+            return unavailable("the Debian root cannot be made: debootstrap, chroot and mount need root")
         probe = subprocess.run(["unshare", "--mount", "true"], capture_output=True, text=True)
         if probe.returncode != 0:
-            return unavailable("no private mount namespace (unshare --mount): " + probe.stderr.strip())
+            return unavailable("the Debian root cannot be made without a private mount namespace "
+                               "(unshare --mount): " + probe.stderr.strip())
         # exec keeps the process id: the mark tells the re-run process that it is in the namespace.
         os.environ[NAMESPACE_MARK] = str(os.getpid())
         sys.stdout.flush()
@@ -390,7 +391,7 @@ def main():
             base = make_base(place)
             root = Root(base, place)
         except RootUnavailable as reason:
-            return unavailable(str(reason))
+            return unavailable("the Debian root cannot be made: %s" % reason)
         session = h.Session("package", options.artifacts)
         root.bind_same(session.root)
         listed = install(root, deb, session)

@@ -29,14 +29,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Beyond the linked libraries: Qt's X11 platform plugin (libqt6gui6 only recommends it, and the
-# program cannot open a window without it); the Japanese fonts the font substitutions name, IPA
-# P Gothic for the list and every window and Motoya L Maruberi for the title strip's default
-# face, whose fallback has other metrics in a layout measured in twips; xdg-open and the
-# `mimetype` program it asks for a playlist's type when no desktop environment runs; Qt's
-# Japanese translation of its own dialogs.
+# Beyond the linked libraries (libqt6gui6 brings Qt's X11 platform plugin): the Japanese fonts
+# that the font substitutions name, IPA P Gothic for the list and every window and Motoya L
+# Maruberi for the title strip's default face (its fallback has other metrics, in a layout
+# measured in twips); xdg-open and the `mimetype` program it asks for a playlist's type when no
+# desktop environment runs; Qt's Japanese translation of its own dialogs.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, fonts-ipafont-gothic, fonts-motoya-l-maruberi, xdg-utils, libfile-mimeinfo-perl, qt6-translations-l10n")
+    "fonts-ipafont-gothic, fonts-motoya-l-maruberi, xdg-utils, libfile-mimeinfo-perl, qt6-translations-l10n")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "build M3U playlists by dragging files onto a list")
 set(CPACK_PACKAGE_DESCRIPTION
     "Lystrel is a small desktop utility that builds M3U playlists. Drag media files

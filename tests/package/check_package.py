@@ -48,7 +48,7 @@ HOST_SOURCES = "/etc/apt/sources.list.d"
 HOST_LISTS = "/var/lib/apt/lists"
 TOOLS = ("cpack", "dpkg-deb", "lintian", "debootstrap", "unshare", "chroot", "mount", "umount")
 # What the program needs at run time besides the libraries dpkg-shlibdeps finds.
-RUN_TIME_DEPENDS = ("qt6-qpa-plugins", "fonts-ipafont-gothic", "fonts-motoya-l-maruberi", "xdg-utils",
+RUN_TIME_DEPENDS = ("fonts-ipafont-gothic", "fonts-motoya-l-maruberi", "xdg-utils",
                     "libfile-mimeinfo-perl", "qt6-translations-l10n")
 # Fontconfig's names of the faces the program's font substitutions ask for.
 FONT_FAMILIES = ("IPAPGothic", "MotoyaLMaru")
@@ -118,8 +118,8 @@ def check_lintian(deb):
     log("lintian:\n  " + ("\n  ".join(report) if report else "(nothing to report)"))
     errors = [line for line in report if line.startswith("E:")]
     expect(not errors, "lintian reports errors:\n" + "\n".join(errors))
-    expect(done.returncode in (0, 1) and (done.returncode == 0 or not errors),
-           "lintian ended with status %d" % done.returncode)
+    # 1 is an error tag; anything else is lintian failing to read the package.
+    expect(done.returncode == 0, "lintian ended with status %d" % done.returncode)
 
 
 # --- the Debian root -----------------------------------------------------------------------
@@ -185,19 +185,20 @@ class Root:
             self.mount(["--bind", "/tmp/.X11-unix"], "/tmp/.X11-unix")
         if os.path.isdir(HOST_CACHE):
             self.mount(["--bind", HOST_CACHE], HOST_CACHE)
-        # apt inside sees the packages the machine's apt sees: the same sources and lists.
-        for name in os.listdir(os.path.join(self.merged, "etc/apt/sources.list.d")):
-            os.remove(os.path.join(self.merged, "etc/apt/sources.list.d", name))
-        if glob.glob(os.path.join(HOST_SOURCES, "*.sources")) or glob.glob(os.path.join(HOST_SOURCES, "*.list")):
-            for path in glob.glob(os.path.join(HOST_SOURCES, "*.sources")) + glob.glob(os.path.join(HOST_SOURCES, "*.list")):
+        # apt inside sees the packages the machine's apt sees, from its cache: the same sources
+        # and lists.
+        # Without sources of the machine's own, the root keeps debootstrap's and reads its lists.
+        lists = os.path.join(self.merged, "var/lib/apt/lists")
+        sources = glob.glob(os.path.join(HOST_SOURCES, "*.sources")) + glob.glob(os.path.join(HOST_SOURCES, "*.list"))
+        if sources:
+            for path in sources:
                 shutil.copy(path, os.path.join(self.merged, "etc/apt/sources.list.d"))
             os.remove(os.path.join(self.merged, "etc/apt/sources.list"))
-        lists = os.path.join(self.merged, "var/lib/apt/lists")
-        for path in glob.glob(os.path.join(HOST_LISTS, "*_*")):
-            shutil.copy(path, lists)
-        for conf in ("/etc/apt/apt.conf.d/docker-gzip-indexes",):
-            if os.path.exists(conf):
-                shutil.copy(conf, os.path.join(self.merged, "etc/apt/apt.conf.d"))
+            for path in glob.glob(os.path.join(HOST_LISTS, "*_*")):
+                shutil.copy(path, lists)
+            # The machine's apt may keep its lists compressed (Acquire::GzipIndexes).
+            if os.path.exists("/etc/apt/apt.conf.d/docker-gzip-indexes"):
+                shutil.copy("/etc/apt/apt.conf.d/docker-gzip-indexes", os.path.join(self.merged, "etc/apt/apt.conf.d"))
         if os.path.exists("/etc/resolv.conf"):
             target = os.path.join(self.merged, "etc/resolv.conf")
             if os.path.lexists(target):

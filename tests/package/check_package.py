@@ -380,6 +380,10 @@ def main():
         os.execvp("unshare", ["unshare", "--mount", "--propagation", "private", sys.executable,
                               os.path.abspath(__file__)] + sys.argv[1:])
 
+    # A CTest timeout or a kill ends the run through the clean-up below: processes stopped,
+    # mounts undone (the namespace takes whatever is left when the last process of it ends).
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("package: ended by SIGTERM"))
+    signal.signal(signal.SIGHUP, lambda *_: sys.exit("package: ended by SIGHUP"))
     place = os.path.join(os.path.abspath(options.build), "package-root")
     session, root = None, None
     try:

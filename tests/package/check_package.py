@@ -83,7 +83,8 @@ def build_package(options, out_dir):
     debs = glob.glob(os.path.join(out_dir, "*.deb"))
     expect(len(debs) == 1, "cpack wrote %r, not one .deb" % debs)
     arch = run(["dpkg", "--print-architecture"]).stdout.strip()
-    expect_equal(os.path.basename(debs[0]), "lystrel_%s-1_%s.deb" % (options.version, arch), "the package's file name")
+    expect_equal(os.path.basename(debs[0]), "lystrel_%s-1_%s.deb" % (options.version, arch),
+                 "the package's file name")
     log("built %s (%d bytes) in %.1f s" % (debs[0], os.path.getsize(debs[0]), time.monotonic() - started))
     return debs[0]
 
@@ -185,11 +186,12 @@ class Root:
             self.mount(["--bind", "/tmp/.X11-unix"], "/tmp/.X11-unix")
         if os.path.isdir(HOST_CACHE):
             self.mount(["--bind", HOST_CACHE], HOST_CACHE)
-        # apt inside sees the packages the machine's apt sees, from its cache: the same sources
-        # and lists.
-        # Without sources of the machine's own, the root keeps debootstrap's and reads its lists.
+        # apt inside sees the packages the machine's apt sees, the same sources and lists, so that
+        # it finds them in the machine's cache. Without sources of the machine's own the root
+        # keeps debootstrap's and fetches its lists.
         lists = os.path.join(self.merged, "var/lib/apt/lists")
-        sources = glob.glob(os.path.join(HOST_SOURCES, "*.sources")) + glob.glob(os.path.join(HOST_SOURCES, "*.list"))
+        sources = sorted(glob.glob(os.path.join(HOST_SOURCES, "*.sources")) +
+                         glob.glob(os.path.join(HOST_SOURCES, "*.list")))
         if sources:
             for path in sources:
                 shutil.copy(path, os.path.join(self.merged, "etc/apt/sources.list.d"))
@@ -197,8 +199,9 @@ class Root:
             for path in glob.glob(os.path.join(HOST_LISTS, "*_*")):
                 shutil.copy(path, lists)
             # The machine's apt may keep its lists compressed (Acquire::GzipIndexes).
-            if os.path.exists("/etc/apt/apt.conf.d/docker-gzip-indexes"):
-                shutil.copy("/etc/apt/apt.conf.d/docker-gzip-indexes", os.path.join(self.merged, "etc/apt/apt.conf.d"))
+            gzip_indexes = "/etc/apt/apt.conf.d/docker-gzip-indexes"
+            if os.path.exists(gzip_indexes):
+                shutil.copy(gzip_indexes, os.path.join(self.merged, "etc/apt/apt.conf.d"))
         if os.path.exists("/etc/resolv.conf"):
             target = os.path.join(self.merged, "etc/resolv.conf")
             if os.path.lexists(target):
@@ -222,11 +225,12 @@ class Root:
 
     def command(self, argv, cwd="/"):
         """argv run inside the root in cwd (chroot itself always starts in /)."""
-        return [shutil.which("chroot"), self.merged, "/bin/sh", "-c", 'cd "$1" && shift && exec "$@"', "sh", cwd] + argv
+        return [shutil.which("chroot"), self.merged, "/bin/sh", "-c", 'cd "$1" && shift && exec "$@"', "sh",
+                cwd] + argv
 
     def run(self, argv, timeout=600, check=True):
-        env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "LANG": "C.UTF-8", "DEBIAN_FRONTEND": "noninteractive",
-               "HOME": "/root"}
+        env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "LANG": "C.UTF-8",
+               "DEBIAN_FRONTEND": "noninteractive", "HOME": "/root"}
         return run(self.command(argv), timeout=timeout, check=check, env=env)
 
     def close(self):
@@ -283,7 +287,8 @@ def install(root, deb, session):
     started = time.monotonic()
     done = root.run(["apt-get", "install", "-y", "--no-install-recommends", "-o", "Dpkg::Use-Pty=0", inside])
     pulled = [line.split()[2] for line in done.stdout.splitlines() if line.startswith("Setting up ")]
-    log("apt installed %d packages in %.1f s (%s)" % (len(pulled), time.monotonic() - started, " ".join(pulled)))
+    log("apt installed %d packages in %.1f s (%s)" % (len(pulled), time.monotonic() - started,
+                                                        " ".join(pulled)))
     listed = root.run(["dpkg", "-L", "lystrel"]).stdout.split("\n")
     listed = [p for p in listed if p and p != "/."]
     for inside_path in ("/usr/bin/lystrel", "/usr/share/applications/%s.desktop" % APP_ID):
@@ -298,7 +303,6 @@ def install(root, deb, session):
 
 
 def use_program(root, session):
-    session.start_desktop()
     record = run_e2e.register_recording_player(session)
     argv = desktop_exec(root)
     log("starting the desktop entry's command inside the root:", argv)
@@ -367,7 +371,8 @@ def main():
     if os.environ.get(NAMESPACE_MARK) != str(os.getpid()):
         missing = [t for t in TOOLS + h.TOOLS if shutil.which(t) is None]
         if missing:
-            return unavailable("the Debian root cannot be made: missing tools: %s (scripts/setup.sh installs them)" % " ".join(missing))
+            return unavailable("the Debian root cannot be made: missing tools: %s "
+                               "(scripts/setup.sh installs them)" % " ".join(missing))
         if os.geteuid() != 0:
             return unavailable("the Debian root cannot be made: debootstrap, chroot and mount need root")
         probe = subprocess.run(["unshare", "--mount", "true"], capture_output=True, text=True)
@@ -392,12 +397,14 @@ def main():
         check_control(deb, options.version)
         log("package size: %d bytes" % os.path.getsize(deb))
         check_lintian(deb)
+        # The X server first: its socket folder is then there to be mounted in the root.
+        session = h.Session("package", options.artifacts)
+        session.start_desktop()
         try:
             base = make_base(place)
             root = Root(base, place)
         except RootUnavailable as reason:
             return unavailable("the Debian root cannot be made: %s" % reason)
-        session = h.Session("package", options.artifacts)
         root.bind_same(session.root)
         listed = install(root, deb, session)
         settings = use_program(root, session)

@@ -12,7 +12,8 @@ if [ "$#" -eq 0 ]; then
         libgl-dev libxkbcommon-dev libxcb1-dev qt6-translations-l10n qt6-qpa-plugins \
         fonts-ipafont-gothic fonts-motoya-l-maruberi \
         xvfb openbox xdotool x11-utils xdg-utils libfile-mimeinfo-perl \
-        desktop-file-utils appstream imagemagick python3 clang-format
+        desktop-file-utils appstream imagemagick python3 clang-format \
+        dpkg-dev file lintian debootstrap
 fi
 
 missing=""

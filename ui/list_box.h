@@ -76,11 +76,11 @@ class ListBox : public QListView, public platform::AppearanceProperties {
 
     PlaylistModel model_;
     // The widest entry, each row measured once while rows are only appended: an estimate from
-    // cached advances of single characters for every row, made as the rows reach the view (the
-    // entries were just made and are still in the processor's caches: a drop of 32767 entries
-    // showed 0.35-0.75 ms sooner than with every row estimated at the first layout after it,
-    // benchmark, offscreen), then at the layout the exact width of the few widest candidates.
-    // Widths in 1/64 pixel, Qt's fixed-point unit.
+    // cached advances of single characters for every row, made as the rows reach the view, then
+    // at the layout the exact width of the few widest candidates. Widths in 1/64 pixel, Qt's
+    // fixed-point unit. Estimated as the rows arrive rather than all at the first layout after a
+    // drop, the drop's result was on screen 0.35-0.75 ms sooner (benchmark, offscreen, 32767
+    // entries), though the estimates take about 0.8 ms in either place.
     struct Candidate {
         qint64 estimate;
         int row;

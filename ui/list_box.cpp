@@ -36,7 +36,7 @@ int inFixedPoint(qreal advance) {
 // The text is summed from the table alone first, in four sums that do not wait for each other,
 // which also tells whether every character was in the table; only a text with a character not
 // measured yet (or a pair) is summed again one character at a time, measuring. For the 32767
-// paths of the benchmark's playlist that takes 0.87 ms at the first layout after the drop, against
+// paths of the benchmark's playlist that took 0.87 ms at the first layout after the drop, against
 // 1.46 ms with one sum (and the measuring in the same loop was slower again: 1.97 against 0.80 ms
 // in a test program, the sum going through memory around every call that measures).
 qint64 estimatedWidth(QStringView text, const QFontMetricsF& metrics, std::vector<int>& advances) {
@@ -208,13 +208,13 @@ int ListBox::WidestTextWidth() const {
 
 void ListBox::applyFont() {
     QFont f = appearance().FontFrom(font());
+    // Measured again in the new font at the next layout, which the font change brings.
+    resetWidths();
+    advances_.clear();
     // Entries are drawn without kerning and ligatures, as a plain list box draws them (scripts
     // that need shaping are still shaped): the style lays out a row's text three times at every
     // paint, 3.5 us each so against 9.6 us, and a drop of 32767 entries was on screen 0.3-0.45 ms
     // sooner (benchmark, offscreen).
-    // Measured again in the new font at the next layout, which the font change brings.
-    resetWidths();
-    advances_.clear();
     f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::PreferNoShaping));
     setFont(f);
 }

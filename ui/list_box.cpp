@@ -169,13 +169,12 @@ void ListBox::estimateNewRows() const {
     const QFontMetricsF metrics(font());
     if (advances_.empty())
         advances_.assign(0x10000, -1);
-    const qint64 ellipsis = inFixedPoint(metrics.horizontalAdvance(QChar(0x2026)));
     for (int row = measuredRows_; row < n; ++row) {
         const QString& entry = model_.at(row);
         const qsizetype shown = PlaylistModel::DisplayedLength(entry);
         qint64 estimate = estimatedWidth(QStringView(entry).left(shown), metrics, advances_);
         if (shown < entry.size())
-            estimate += ellipsis;
+            estimate += inFixedPoint(metrics.horizontalAdvance(QChar(0x2026)));
         widestEstimate_ = qMax(widestEstimate_, estimate);
         if (candidates_.size() < kWidthCandidates || estimate > candidates_.back().estimate) {
             const auto at = std::find_if(candidates_.begin(), candidates_.end(),

@@ -4,15 +4,18 @@
 namespace platform {
 
 QString TrimSpaces(const QString& text) {
+    const QStringView trimmed = TrimSpaces(QStringView(text));
+    return trimmed.size() == text.size() ? text : trimmed.toString();
+}
+
+QStringView TrimSpaces(QStringView text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && text.at(begin) == u' ')
+    while (begin < end && text[begin] == u' ')
         ++begin;
-    while (end > begin && text.at(end - 1) == u' ')
+    while (end > begin && text[end - 1] == u' ')
         --end;
-    if (begin == 0 && end == text.size())
-        return text;
-    return text.mid(begin, end - begin);
+    return text.sliced(begin, end - begin);
 }
 
 QString LowerCase(const QString& text) {

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace platform {
 
 // Removes spaces, and only spaces (no tabs or other white space), at both ends.
 QString TrimSpaces(const QString& text);
+QStringView TrimSpaces(QStringView text);
 // Lower-case conversion.
 QString LowerCase(const QString& text);
 

@@ -36,7 +36,7 @@ int inFixedPoint(qreal advance) {
 // The text is summed from the table alone first, in four sums that do not wait for each other,
 // which also tells whether every character was in the table; only a text with a character not
 // measured yet (or a pair) is summed again one character at a time, measuring. For the 32767
-// paths of the benchmark's playlist that takes 0.87 ms at the first layout after the drop, against
+// paths of the benchmark's playlist that took 0.87 ms at the first layout after the drop, against
 // 1.46 ms with one sum (and the measuring in the same loop was slower again: 1.97 against 0.80 ms
 // in a test program, the sum going through memory around every call that measures).
 qint64 estimatedWidth(QStringView text, const QFontMetricsF& metrics, std::vector<int>& advances) {
@@ -122,6 +122,7 @@ ListBox::ListBox(QWidget* parent)
     // Rows are only ever appended, so those measured so far stay measured until rows go away.
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] { resetWidths(); });
     connect(&model_, &QAbstractItemModel::rowsRemoved, this, [this] { resetWidths(); });
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, [this] { estimateNewRows(); });
     // Deleting the selected entries keeps the list scrolled where it was.
     connect(&model_, &QAbstractItemModel::modelAboutToBeReset, this,
             [this] { scrollBeforeReset_ = verticalScrollBar()->value(); });
@@ -155,7 +156,7 @@ void ListBox::resetWidths() {
     widestKnown_ = true;
 }
 
-int ListBox::WidestTextWidth() const {
+void ListBox::estimateNewRows() const {
     const int n = model_.count();
     if (measuredRows_ > n) {
         // Rows went away without a signal reaching us yet: measure again.
@@ -163,31 +164,34 @@ int ListBox::WidestTextWidth() const {
         widestEstimate_ = 0;
         candidates_.clear();
     }
+    if (measuredRows_ == n)
+        return;
     const QFontMetricsF metrics(font());
-    if (measuredRows_ < n) {
-        if (advances_.empty())
-            advances_.assign(0x10000, -1);
-        const qint64 ellipsis = inFixedPoint(metrics.horizontalAdvance(QChar(0x2026)));
-        for (int row = measuredRows_; row < n; ++row) {
-            const QString& entry = model_.at(row);
-            const qsizetype shown = PlaylistModel::DisplayedLength(entry);
-            qint64 estimate = estimatedWidth(QStringView(entry).left(shown), metrics, advances_);
-            if (shown < entry.size())
-                estimate += ellipsis;
-            widestEstimate_ = qMax(widestEstimate_, estimate);
-            if (candidates_.size() < kWidthCandidates || estimate > candidates_.back().estimate) {
-                const auto at =
-                    std::find_if(candidates_.begin(), candidates_.end(),
-                                 [estimate](const Candidate& c) { return c.estimate < estimate; });
-                candidates_.insert(at, Candidate{estimate, row, -1});
-                if (candidates_.size() > kWidthCandidates)
-                    candidates_.pop_back();
-            }
+    if (advances_.empty())
+        advances_.assign(0x10000, -1);
+    for (int row = measuredRows_; row < n; ++row) {
+        const QString& entry = model_.at(row);
+        const qsizetype shown = PlaylistModel::DisplayedLength(entry);
+        qint64 estimate = estimatedWidth(QStringView(entry).left(shown), metrics, advances_);
+        if (shown < entry.size())
+            estimate += inFixedPoint(metrics.horizontalAdvance(QChar(0x2026)));
+        widestEstimate_ = qMax(widestEstimate_, estimate);
+        if (candidates_.size() < kWidthCandidates || estimate > candidates_.back().estimate) {
+            const auto at = std::find_if(candidates_.begin(), candidates_.end(),
+                                         [estimate](const Candidate& c) { return c.estimate < estimate; });
+            candidates_.insert(at, Candidate{estimate, row, -1});
+            if (candidates_.size() > kWidthCandidates)
+                candidates_.pop_back();
         }
-        measuredRows_ = n;
-        widestKnown_ = false;
     }
+    measuredRows_ = n;
+    widestKnown_ = false;
+}
+
+int ListBox::WidestTextWidth() const {
+    estimateNewRows();
     if (!widestKnown_) {
+        const QFontMetricsF metrics(font());
         qint64 widest = widestEstimate_;
         for (Candidate& candidate : candidates_) {
             if (candidate.exact < 0) // each candidate is measured once
@@ -202,10 +206,15 @@ int ListBox::WidestTextWidth() const {
 }
 
 void ListBox::applyFont() {
-    const QFont f = appearance().FontFrom(font());
+    QFont f = appearance().FontFrom(font());
     // Measured again in the new font at the next layout, which the font change brings.
     resetWidths();
     advances_.clear();
+    // Entries are drawn without kerning and ligatures, as a plain list box draws them (scripts
+    // that need shaping are still shaped): the style lays out a row's text three times at every
+    // paint, 3.5 us each so against 9.6 us, and a drop of 32767 entries was on screen 0.3-0.45 ms
+    // sooner (benchmark, offscreen).
+    f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::PreferNoShaping));
     setFont(f);
 }
 

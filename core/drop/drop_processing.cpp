@@ -57,7 +57,8 @@ DropEnd walkDrop(MainHost& host, const platform::DroppedFiles& paths, RefusedNam
         const QString& path = file.path;
         ProgressView& progress = host.Progress();
         progress.Reset(); // the first one loads the progress window, which hides the main window
-        const QString extension = PathExtension(path);
+        QString lowered;
+        const QStringView extension = PathExtension(path, lowered);
         // Looked at only for a path that is read or appended, and named once.
         bool fits = true;
         auto fitsALine = [&] {
@@ -156,19 +157,21 @@ void RestoreAfterDrop(MainHost& host) {
         channel.Close();
 }
 
-QString PathExtension(const QString& path) {
+QStringView PathExtension(const QString& path, QString& lowered) {
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     const qsizetype k = dot < 0 ? path.size() : path.size() - dot - 1;
-    QString extension = platform::TrimSpaces(path).right(k);
+    const QStringView extension = platform::TrimSpaces(QStringView(path)).right(k);
     // Most extensions are lower-case ASCII already: the full conversion only for the others.
-    for (const QChar c : std::as_const(extension)) {
-        if (c.unicode() >= 0x80 || (c >= u'A' && c <= u'Z'))
-            return platform::LowerCase(extension);
+    for (const QChar c : extension) {
+        if (c.unicode() >= 0x80 || (c >= u'A' && c <= u'Z')) {
+            lowered = platform::LowerCase(extension.toString());
+            return lowered;
+        }
     }
     return extension;
 }
 
-qint16 IsListedExtension(platform::EventPump& pump, const QString& list, const QString& word,
+qint16 IsListedExtension(platform::EventPump& pump, const QString& list, QStringView word,
                          const QString& separator) {
     qsizetype start = 0; // 0-based start of the word being read
     qsizetype characters = 0;

@@ -29,10 +29,14 @@ void RestoreAfterDrop(MainHost& host);
 
 // The extension of a path, lower case: the characters after its last "." (folders included),
 // taken from the end of the path with its outer spaces removed; the whole path when it has no ".".
-QString PathExtension(const QString& path);
+// Most extensions are lower case already: the result is then a view of `path`; any other is
+// converted into `lowered`, and the result is a view of that. A drop works out the extension of
+// every dropped path: one string made for each took 0.8-1.2 ms of a drop of 32767 files (benchmark,
+// drop_files, offscreen).
+QStringView PathExtension(const QString& path, QString& lowered);
 
 // -1 when `word` equals a word of `list` that `separator` follows, else 0. Compared exactly and
 // case-sensitively; a last word with no separator behind it is never found. Pumps events once
 // for every character examined.
-qint16 IsListedExtension(platform::EventPump& pump, const QString& list, const QString& word,
+qint16 IsListedExtension(platform::EventPump& pump, const QString& list, QStringView word,
                          const QString& separator);

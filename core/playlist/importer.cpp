@@ -22,17 +22,6 @@ void appendSelected(PlaylistModel& list, QString entry) {
     list.SetSelected(list.ListCount() - 1, true);
 }
 
-// The line without its spaces at both ends (only spaces: tabs belong to the entry).
-QStringView trimmedSpaces(QStringView line) {
-    qsizetype begin = 0;
-    qsizetype end = line.size();
-    while (begin < end && line[begin] == u' ')
-        ++begin;
-    while (end > begin && line[end - 1] == u' ')
-        --end;
-    return line.mid(begin, end - begin);
-}
-
 } // namespace
 
 bool ImportPlaylist(SharedState& shared, const QString& path, PlaylistModel& list, ProgressView& progress) {
@@ -76,7 +65,7 @@ bool ImportPlaylist(SharedState& shared, const QString& path, PlaylistModel& lis
             return false;
         if (!channel.LineInput(line))
             throw ImportFailure("read past the end of the playlist");
-        line = trimmedSpaces(line);
+        line = platform::TrimSpaces(line); // only spaces: tabs belong to the entry
         if (first)
             escaped = m3u::EscapedNamesAfterFirstLine(line);
         if (!m3u::IsComment(line)) {

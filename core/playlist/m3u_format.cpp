@@ -145,7 +145,7 @@ bool isEscapedUrlReference(QStringView line) {
 
 } // namespace
 
-bool IsPlaylistExtension(const QString& extension) {
+bool IsPlaylistExtension(QStringView extension) {
     return extension == QLatin1String("m3u") || extension == QLatin1String("m3u8");
 }
 

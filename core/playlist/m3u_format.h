@@ -31,7 +31,7 @@ namespace m3u {
 
 // True for the extensions (lower case, as the drop works them out) the importer reads: "m3u",
 // and "m3u8", which Linux players write by default.
-bool IsPlaylistExtension(const QString& extension);
+bool IsPlaylistExtension(QStringView extension);
 
 // The extension a saved playlist gets.
 inline constexpr char16_t kSaveExtension[] = u".m3u";

@@ -117,7 +117,8 @@ class TestDropProcessing : public MainWindowTest {
     void pathExtension() {
         QFETCH(QString, path);
         QFETCH(QString, extension);
-        QCOMPARE(PathExtension(path), extension);
+        QString lowered;
+        QCOMPARE(PathExtension(path, lowered).toString(), extension);
     }
 
     void isListedExtension_data() {

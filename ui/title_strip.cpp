@@ -59,8 +59,10 @@ void TitleStrip::scheduleFlush() {
     // The display tick clears the strip and prints the same name ten times a second: a clear
     // and a print that give what the strip shows are dropped here, before the event loop is
     // woken for them (a zero timer that is stopped again wakes nothing; the queued call this
-    // used woke the loop once more at every tick). e2e drop_timing, idle with 3 entries, 10 s:
-    // 0.097 % of a core before, 0.072 % after (a window with a bare 100 ms timer: 0.044 %).
+    // used woke the loop once more at every tick). Idle with 3 entries on the real display, 80
+    // ticks: 209 polls, 80 writes and 80 reads before, 129 polls after; e2e drop_timing's idle
+    // share, median of 5 interleaved runs: 0.096 % of a core before, 0.084 % after (a window
+    // with a bare 100 ms timer beside it: 0.045-0.073 %).
     if (pendingChangesNothing()) {
         pendingClear_ = false;
         pending_.clear();

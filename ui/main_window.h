@@ -131,6 +131,8 @@ class Main : public QMainWindow, public MainHost {
     LongNameScan longName_;
     // The count the label shows, so that an unchanged count costs nothing.
     int shownCount_ = -1;
+    // The timer was switched on and its first tick, due at once, has not run yet.
+    bool firstTickDue_ = false;
 
     std::unique_ptr<ProgressView> progress_;
     // The secondary windows, each loaded on first use and destroyed when it unloads itself.

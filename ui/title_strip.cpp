@@ -24,6 +24,9 @@ TitleStrip::TitleStrip(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::TabFocus);
     shownBackground_ = platform::ResolveColour(BackColor());
+    flushTimer_.setSingleShot(true);
+    flushTimer_.setInterval(0);
+    connect(&flushTimer_, &QTimer::timeout, this, &TitleStrip::flush);
 }
 
 double TitleStrip::ScaleWidth() const {
@@ -53,10 +56,32 @@ void TitleStrip::render(const std::vector<Drawn>& texts, bool fresh) {
 }
 
 void TitleStrip::scheduleFlush() {
+    // The display tick clears the strip and prints the same name ten times a second: a clear
+    // and a print that give what the strip shows are dropped here, before the event loop is
+    // woken for them (a zero timer that is stopped again wakes nothing; the queued call this
+    // used woke the loop once more at every tick). Idle with 3 entries on the real display, 80
+    // ticks: 209 polls, 80 writes and 80 reads before, 129 polls after; e2e drop_timing's idle
+    // share, median of 5 interleaved runs: 0.096 % of a core before, 0.084 % after (a window
+    // with a bare 100 ms timer beside it: 0.045-0.073 %).
+    if (pendingChangesNothing()) {
+        pendingClear_ = false;
+        pending_.clear();
+        flushScheduled_ = false;
+        flushTimer_.stop();
+        return;
+    }
     if (flushScheduled_)
         return;
     flushScheduled_ = true;
-    QMetaObject::invokeMethod(this, &TitleStrip::flush, Qt::QueuedConnection);
+    flushTimer_.start();
+}
+
+bool TitleStrip::pendingChangesNothing() const {
+    if (!canvasFits())
+        return false;
+    if (pendingClear_)
+        return pendingBackground_ == shownBackground_ && pending_ == shown_;
+    return pending_.empty();
 }
 
 const TitleStrip::Measured& TitleStrip::measured() {
@@ -74,6 +99,7 @@ void TitleStrip::flush() {
     if (!flushScheduled_)
         return; // already flushed by a paint
     flushScheduled_ = false;
+    flushTimer_.stop();
     std::vector<Drawn> result;
     QColor background = shownBackground_;
     if (pendingClear_) {

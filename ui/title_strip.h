@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <vector>
 
@@ -62,6 +63,8 @@ class TitleStrip : public QWidget, public platform::AppearanceProperties {
     // returned (or at the next paint): a clear and a print that give what the strip already
     // shows change nothing, and the strip is not repainted.
     void scheduleFlush();
+    // True when a flush now would leave the strip as it is.
+    bool pendingChangesNothing() const;
     void flush();
     void render(const std::vector<Drawn>& texts, bool fresh);
     // The drawing font and its line measures, made again only after one of them changed.
@@ -80,6 +83,8 @@ class TitleStrip : public QWidget, public platform::AppearanceProperties {
     QColor pendingBackground_;
     std::vector<Drawn> pending_; // printed since the last flush
     bool flushScheduled_ = false;
+    // Runs the flush at the next pass of the event loop (a zero-interval single shot).
+    QTimer flushTimer_;
     Measured measured_;
     bool measuredValid_ = false;
     double currentX_ = 0.0;

@@ -8,7 +8,8 @@
 //
 // The window's frame is placed at X, Y; the label's place is in the window. The work:
 //   - a uri-list of one local file ending in ".m3u": the file read whole, decoded from UTF-8,
-//     split at CR LF, CR or LF, each line kept as a string in space reserved beforehand;
+//     split at CR LF, CR or LF, each line kept as a string in space reserved beforehand, a line
+//     that does not begin with "/" with the playlist's folder in front;
 //   - any other uri-list: each line split off, its "file://" taken away, percent-decoded and kept
 //     as a string decoded from UTF-8.
 // The label shows "0" from the moment a drag enters, so that every drop changes it. It prints, one
@@ -43,13 +44,14 @@ std::vector<QString> pathsOf(const QByteArray& list) {
     return floorwork::PathsOf(list, size_t(list.count('\n')) + 1);
 }
 
-// The lines of a playlist file; none when it cannot be read.
+// The lines of a playlist file, a relative one with the playlist's folder in front; none when it
+// cannot be read.
 std::vector<QString> linesOf(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = file.readAll();
-    return floorwork::LinesOf(bytes, size_t(bytes.count('\n')) + 1);
+    return floorwork::LinesOf(bytes, size_t(bytes.count('\n')) + 1, path.left(path.lastIndexOf(u'/') + 1));
 }
 
 class FloorWindow : public QWidget {

@@ -2,7 +2,8 @@
 """End-to-end cases of Lystrel: the built program in a real X server with a real window manager,
 driven from outside as a person would drive it.
 
-    run_e2e.py CASE --lystrel BIN --drag-source BIN [--drop-floor BIN] --artifacts DIR
+    run_e2e.py CASE --lystrel BIN --drag-source BIN [--drop-floor BIN] [--hello-world BIN]
+               --artifacts DIR
 
 Each case runs in its own Session (e2e_harness.py) and ends with exit status 0 (pass), 1 (fail)
 or 77 (skipped, with the reason after SKIP). Screenshots of every window go to DIR.
@@ -12,10 +13,12 @@ import argparse
 import os
 import re
 import secrets
+import select
 import signal
 import stat
 import subprocess
 import sys
+import tempfile
 import time
 import urllib.parse
 
@@ -1176,19 +1179,75 @@ def median(values):
     return ordered[len(ordered) // 2]
 
 
+def first_flush_ms(session, program, window_class, root):
+    """From starting `program` to the first flush of its whole window (of the class
+    window_class) to the display, as Qt's own painting log says it (the program needs no hook).
+    Each start has its own runtime folder (Lystrel's single-instance lock lives there) and an
+    empty settings folder, under `root`; the process is killed once it has drawn."""
+    runtime = tempfile.mkdtemp(prefix="runtime-", dir=root)
+    os.chmod(runtime, 0o700)
+    env = session.env(XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=tempfile.mkdtemp(prefix="config-", dir=root),
+                      QT_LOGGING_RULES="qt.widgets.painting.info=true", QT_MESSAGE_PATTERN="%{message}")
+    flushed = re.compile(r"^Flushing QRegion\(0,0 \d+x\d+\) of %s\(" % re.escape(window_class))
+    started = time.monotonic()
+    process = subprocess.Popen([program], cwd=session.work, env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE)
+    try:
+        pending = b""
+        while time.monotonic() - started < 15:
+            ready, _, _ = select.select([process.stderr], [], [], 0.5)
+            if not ready:
+                continue
+            chunk = os.read(process.stderr.fileno(), 65536)
+            if not chunk:
+                break
+            pending += chunk
+            *lines, pending = pending.split(b"\n")
+            for line in lines:
+                if flushed.match(line.decode(errors="replace")):
+                    return (time.monotonic() - started) * 1000.0
+        raise Failure("%s never drew its whole window (status %s)" % (program, process.poll()))
+    finally:
+        process.kill()
+        process.wait()
+        process.stderr.close()
+
+
+def cpu_ns(pid):
+    """The CPU time of every thread of a process so far, in nanoseconds (schedstat's first
+    field: far finer than the clock ticks of /proc/PID/stat)."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass  # a thread that ended meanwhile
+    return total
+
+
 def case_drop_timing(session):
     """How long after a real drop's release the count shows 32767, seen from outside: a
-    32767-line playlist, then 32767 files, dropped in turns on Lystrel and on the on-screen floor
-    (DropFloor), so that both meet the machine as it is at that minute. The times and Lystrel's
-    ratio over the floor are reported, not checked; the case fails only when a count never
-    appears or is wrong. LYSTREL_E2E_TIMING_REPS sets the drops of each kind on each (3)."""
+    32767-line playlist of absolute entries, one of relative entries, then 32767 files, dropped in
+    turns on Lystrel and on the on-screen floor (DropFloor), so that both meet the machine as it is
+    at that minute. Before them, start-up to the first drawing of the whole main window against
+    a Qt Widgets hello-world, started in turns; after them, the CPU that Lystrel and the floor
+    use while they idle, Lystrel with a 3-entry list. The times, the ratios and the CPU shares are
+    reported, not checked; the case fails only when a count never appears or is wrong, or a
+    playlist's entries are not the list's. LYSTREL_E2E_TIMING_REPS sets the drops of each kind on
+    each and the starts of each (3); LYSTREL_E2E_IDLE_SECONDS the idle measurement (10)."""
+    if not OPTIONS.hello_world:
+        raise Failure("drop_timing needs the start-up reference: --hello-world BIN")
     reps = int(os.environ.get("LYSTREL_E2E_TIMING_REPS", "3"))
+    idle_seconds = float(os.environ.get("LYSTREL_E2E_IDLE_SECONDS", "10"))
     record = register_recording_player(session)
     app = Lystrel(session)
     app.wait_placed()
-    entries = ["/home/user/Music/Artist %d/Album %d/%d - Track title.mp3" % (i % 400, i % 23, i)
-               for i in range(32767)]
+    tails = ["Artist %d/Album %d/%d - Track title.mp3" % (i % 400, i % 23, i) for i in range(32767)]
+    entries = ["/home/user/Music/" + t for t in tails]
     playlist = write(os.path.join(session.root, "lists", "big.m3u"), m3u(entries))
+    relative = write(os.path.join(session.root, "lists", "relative.m3u"), m3u(tails))
+    relative_entries = [os.path.join(session.root, "lists", t) for t in tails]
     folder = os.path.join(session.root, "files")
     os.makedirs(folder)
     files = []
@@ -1198,6 +1257,20 @@ def case_drop_timing(session):
         files.append(path)
     floor = DropFloor(session, app)
 
+    starts = os.path.join(session.root, "starts")
+    os.makedirs(starts)
+    # One start of each first: libraries paged in, font caches read.
+    first_flush_ms(session, OPTIONS.hello_world, "QLabel", starts)
+    first_flush_ms(session, OPTIONS.lystrel, "Main", starts)
+    started = {"Lystrel": [], "hello-world": []}
+    for rep in range(reps):
+        turn = [("hello-world", OPTIONS.hello_world, "QLabel"), ("Lystrel", OPTIONS.lystrel, "Main")]
+        for who, program, window_class in (turn if rep % 2 == 0 else turn[::-1]):
+            ms = first_flush_ms(session, program, window_class, starts)
+            log("drop_timing: start %d: %s drew its whole window %.1f ms after it was started" %
+                (rep + 1, who, ms))
+            started[who].append(ms)
+
     xdirect = h.XDirect(session.display)
     try:
         rect = count_label_rect(session, app)
@@ -1205,8 +1278,10 @@ def case_drop_timing(session):
         floor_zero = still_pixels(session, xdirect, floor.count_label_rect())
         figures = {}
         shown_count = [None, None]  # the label showing 32767: Lystrel's, the floor's
+        # The list a playlist's first drop on Lystrel must give, checked through リスト送信.
+        expected_lists = {"absolute playlist": entries, "relative playlist": relative_entries}
 
-        def lystrel_drop(kind, paths, rep):
+        def empty_list():
             if app.session.title(app.main_window()) == "Lystrel *":
                 app.click("dell_all")  # 全て削除, confirmed: the count goes back to "0"
                 question = session.wait_window("削除確認", pid=app.pid)
@@ -1214,21 +1289,28 @@ def case_drop_timing(session):
                 session.key("Return")
                 session.wait_no_window("削除確認", pid=app.pid)
                 session.poll(lambda: xdirect.pixels(*rect) == zero, 5, "the count label to show 0")
+
+        def lystrel_drop(kind, paths, rep):
+            empty_list()
             final, ms, interval = timed_drop(session, app.main, app.point(MAIN["List1"]), xdirect,
                                              paths, rect, zero)
-            if shown_count[0] is None:
-                # The first time: the list holds the playlist's entries, so the label that the
-                # display tick has set since shows 32767; every later drop must show that.
+            if kind in expected_lists:
                 send_file = os.path.join(session.work, "Lystrel.m3u")
+                if os.path.isdir(record):
+                    os.rename(record, "%s.before-%s" % (record, kind.replace(" ", "-")))
                 send(session, app, send_file)
-                expect_equal(read_bytes(send_file), m3u(entries), "the list after the playlist drop")
+                expect_equal(read_bytes(send_file), m3u(expected_lists.pop(kind)),
+                             "the list after the drop of the %s" % kind)
                 session.poll(lambda: os.path.isdir(record), 15, "the player to be started")
+            if shown_count[0] is None:
+                # The first time: the list holds 32767 entries, so the label that the display
+                # tick has set since shows 32767; every later drop must show that.
                 shown_count[0] = xdirect.pixels(*rect)
                 if shown_count[0] != final:
                     raise Failure("the count label changed after it had stood still for a second")
                 session.screenshot("count-32767")
             elif final != shown_count[0]:
-                session.screenshot("%s-%d" % (kind, rep + 1))
+                session.screenshot("%s-%d" % (kind.replace(" ", "-"), rep + 1))
                 raise Failure("after the drop of %s the count label does not show 32767" % kind)
             return ms, interval
 
@@ -1246,7 +1328,8 @@ def case_drop_timing(session):
                 raise Failure("after the drop of %s the floor's label does not show 32767" % kind)
             return ms, interval
 
-        for kind, paths in (("playlist", [playlist]), ("files", files)):
+        kinds = (("absolute playlist", [playlist]), ("relative playlist", [relative]), ("files", files))
+        for kind, paths in kinds:
             for rep in range(reps):
                 # Each goes first in every other turn, so that neither meets the machine first.
                 turn = [("Lystrel", lystrel_drop), ("floor", floor_drop)]
@@ -1255,14 +1338,38 @@ def case_drop_timing(session):
                     log("drop_timing: %s, drop %d: %s showed the count 32767 %.1f ms after the "
                         "release (the screen looked at every %.2f ms)" % (kind, rep + 1, who, ms, interval))
                     figures.setdefault((kind, who), []).append(ms)
-        for kind in ("playlist", "files"):
-            mine, least = figures[(kind, "Lystrel")], figures[(kind, "floor")]
-            log("drop_timing: %s of 32767: Lystrel median %.1f ms (%s), floor median %.1f ms (%s), "
-                "Lystrel over the floor %.2f" %
-                (kind, median(mine), ", ".join("%.1f" % v for v in mine), median(least),
-                 ", ".join("%.1f" % v for v in least), median(mine) / median(least)))
+
+        # Idle: a 3-entry list on screen, the display tick running; the floor idles beside it.
+        empty_list()
+        drag(session, app.main, app.point(MAIN["List1"]), files[:3])
+        session.poll(lambda: xdirect.pixels(*rect) != zero, 5, "the count label to show 3")
+        three = still_pixels(session, xdirect, rect)
+        time.sleep(1.0)
+        before = {"Lystrel": cpu_ns(app.pid), "floor": cpu_ns(floor.process.pid)}
+        clock = time.monotonic()
+        time.sleep(idle_seconds)
+        wall_ns = (time.monotonic() - clock) * 1e9
+        idle = {who: (cpu_ns(pid) - before[who]) / wall_ns * 100.0
+                for who, pid in (("Lystrel", app.pid), ("floor", floor.process.pid))}
+        if xdirect.pixels(*rect) != three:
+            raise Failure("the count label changed while the program idled")
+        session.screenshot("idle-3-entries")
     finally:
         xdirect.close()
+
+    log("drop_timing: start-up to the whole main window: Lystrel median %.1f ms (%s), hello-world "
+        "median %.1f ms (%s), Lystrel over the hello-world %.2f" %
+        (median(started["Lystrel"]), ", ".join("%.1f" % v for v in started["Lystrel"]),
+         median(started["hello-world"]), ", ".join("%.1f" % v for v in started["hello-world"]),
+         median(started["Lystrel"]) / median(started["hello-world"])))
+    for kind, _ in kinds:
+        mine, least = figures[(kind, "Lystrel")], figures[(kind, "floor")]
+        log("drop_timing: %s of 32767: Lystrel median %.1f ms (%s), floor median %.1f ms (%s), "
+            "Lystrel over the floor %.2f" %
+            (kind, median(mine), ", ".join("%.1f" % v for v in mine), median(least),
+             ", ".join("%.1f" % v for v in least), median(mine) / median(least)))
+    log("drop_timing: idle for %.0f s, Lystrel with 3 entries: Lystrel %.3f %% of a core, floor "
+        "%.3f %%" % (idle_seconds, idle["Lystrel"], idle["floor"]))
 
 
 def case_refused_names(session):
@@ -1632,6 +1739,7 @@ def main():
     parser.add_argument("--lystrel", required=True)
     parser.add_argument("--drag-source", required=True)
     parser.add_argument("--drop-floor", help="the on-screen floor of drop_timing (drop_floor.cpp)")
+    parser.add_argument("--hello-world", help="the start-up reference of drop_timing (bench/hello_world.cpp)")
     parser.add_argument("--startup-listener", required=True)
     parser.add_argument("--artifacts", required=True)
     OPTIONS = parser.parse_args()

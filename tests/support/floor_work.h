@@ -1,6 +1,7 @@
 // The least honest work of a drop, done with plain C++ and Qt: the floor that the benchmark and
 // the e2e on-screen floor time Lystrel against. A playlist's bytes decoded at once and split at
-// CR LF, CR or LF, each line a string of its own; a uri-list's lines split off, "file://" taken
+// CR LF, CR or LF, each line a string of its own (a relative one with the playlist's folder in
+// front); a uri-list's lines split off, "file://" taken
 // away, percent-decoded into one reused buffer and each path decoded from UTF-8. Both keep their
 // strings in space reserved beforehand.
 #pragma once
@@ -14,7 +15,15 @@
 
 namespace floorwork {
 
-inline std::vector<QString> LinesOf(const QByteArray& bytes, size_t reserved) {
+// With a folder, a line that does not begin with "/" is kept with the folder in front of it.
+inline QString InFolder(const QString& folder, const QChar* line, qsizetype length) {
+    QString entry;
+    entry.reserve(folder.size() + length);
+    return entry.append(folder).append(line, length);
+}
+
+inline std::vector<QString> LinesOf(const QByteArray& bytes, size_t reserved,
+                                    const QString& folder = QString()) {
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString text = decoder(bytes);
     std::vector<QString> lines;
@@ -24,13 +33,18 @@ inline std::vector<QString> LinesOf(const QByteArray& bytes, size_t reserved) {
     const QChar* start = begin;
     for (const QChar* c = begin; c != end; ++c) {
         if (*c == u'\r' || *c == u'\n') {
-            lines.emplace_back(start, c - start);
+            if (!folder.isEmpty() && c != start && *start != u'/')
+                lines.push_back(InFolder(folder, start, c - start));
+            else
+                lines.emplace_back(start, c - start);
             if (*c == u'\r' && c + 1 != end && c[1] == u'\n')
                 ++c;
             start = c + 1;
         }
     }
-    if (start != end)
+    if (start != end && !folder.isEmpty() && *start != u'/')
+        lines.push_back(InFolder(folder, start, end - start));
+    else if (start != end)
         lines.emplace_back(start, end - start);
     return lines;
 }

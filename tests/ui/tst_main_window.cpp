@@ -475,6 +475,66 @@ class TestMainWindow : public QObject {
         window.Timer1->stop();
     }
 
+    // At the end of a drop the window comes back with the drop's count and strip already set:
+    // the first tick runs before the window is shown, so its first drawing is not the old count,
+    // and it is not run a second time right after.
+    void firstTickBeforeTheWindowComesBack() {
+        Main window;
+        testenv::FreshSettingsFile(window.Shared().settings);
+        window.List1->AddItem(QStringLiteral("/m/song.mp3"));
+        setCurrent(window.List1, 0);
+        MainHost& host = window;
+        QVERIFY(!window.isVisible()); // hidden, as a drop leaves it
+        host.SetTimerEnabled(true);
+        host.ShowWindow();
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.Label2->text(), QStringLiteral("1"));
+        QCOMPARE(window.Pic->PrintedSinceClear().size(), size_t(1));
+        QCOMPARE(window.Pic->PrintedSinceClear()[0].text, QStringLiteral("song.mp3"));
+        window.List1->AddItem(QStringLiteral("/m/other.mp3"));
+        QCoreApplication::processEvents();
+        QCOMPARE(window.Label2->text(), QStringLiteral("1")); // the next tick comes with the period
+        QVERIFY(window.Timer1->isActive());
+        window.Timer1->stop();
+    }
+
+    // What the strip shows after a clear and what is printed after it, drawn on screen: the same
+    // text again leaves it as it was, a clear alone empties it, another text replaces it.
+    void stripAfterAClear_data() {
+        QTest::addColumn<bool>("printed");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("sameAsBefore");
+        QTest::addColumn<bool>("blank");
+        QTest::newRow("the same text") << true << QStringLiteral("song.mp3") << true << false;
+        QTest::newRow("nothing") << false << QString() << false << true;
+        QTest::newRow("another text") << true << QStringLiteral("other.mp3") << false << false;
+    }
+    void stripAfterAClear() {
+        QFETCH(bool, printed);
+        QFETCH(QString, text);
+        QFETCH(bool, sameAsBefore);
+        QFETCH(bool, blank);
+        Main window;
+        testenv::FreshSettingsFile(window.Shared().settings);
+        window.Pic->SetForeColor(0x000000FF); // red on the layout's white
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.Pic->Cls();
+        QTest::qWait(20);
+        const QImage empty = window.Pic->grab().toImage();
+        window.Pic->Print(QStringLiteral("song.mp3"));
+        QTest::qWait(20);
+        const QImage before = window.Pic->grab().toImage();
+        QVERIFY(before != empty);
+        window.Pic->Cls();
+        if (printed)
+            window.Pic->Print(text);
+        QTest::qWait(20);
+        const QImage after = window.Pic->grab().toImage();
+        QCOMPARE(after == before, sameAsBefore);
+        QCOMPARE(after == empty, blank);
+    }
+
     // While the walk pumps, the timer is off, so no second tick starts inside the first.
     void noTickInsideATick() {
         Main window;

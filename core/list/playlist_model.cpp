@@ -183,8 +183,6 @@ void PlaylistModel::AddItem(QString entry) {
     if (!selection_.currentIndex().isValid()) {
         announceRows();
         selection_.setCurrentIndex(index(0), QItemSelectionModel::NoUpdate);
-    } else if (pendingRows() >= kRowBatch) {
-        announceRows();
     }
 }
 

@@ -74,13 +74,14 @@ class PlaylistModel : public QAbstractListModel {
     // one merged range list when the batch ends: selecting rows one at a time is quadratic. The
     // selection is empty while the batch is open.
     //
-    // The rows appended while the batch is open reach the views in insertions of up to
-    // kRowBatch rows: at FlushRows(), when that many are waiting, and when the batch ends.
-    // ListCount(), List() and the selected flags always include them.
+    // The rows appended while the batch is open reach the views in one insertion at
+    // FlushRows(), before any other change of the model and when the batch ends; the first row
+    // of an empty list at once. ListCount(), List() and the selected flags always include them.
+    // An insertion every 1024 rows as well cost a drop of 32767 files 0.3-0.6 ms in the
+    // benchmark, the views' bookkeeping of 32 insertions.
     void BeginSelectionBatch();
     void EndSelectionBatch();
     void FlushRows();
-    static constexpr int kRowBatch = 1024;
 
   signals:
     // RemoveSelected has removed the entries and is about to set the current entry again.

@@ -113,13 +113,14 @@ class TestPlaylistModel : public QObject {
         QCOMPARE(list.SelCount(), 1);
     }
 
-    // In a batch the rows reach the views in batches; the list's operations see every entry at
-    // once. The first row of an empty list is shown at once, so that the focus can start on it.
+    // In a batch the rows reach the views in one insertion when they are flushed or the batch
+    // ends; the list's operations see every entry at once. The first row of an empty list is
+    // shown at once, so that the focus can start on it.
     void rowsInBatches() {
         PlaylistModel list;
         QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
         list.BeginSelectionBatch();
-        const int n = 2 * PlaylistModel::kRowBatch + 5;
+        const int n = 2053;
         for (int i = 0; i < n; ++i) {
             list.AddItem(QString::number(i));
             list.SetSelected(i, i % 2 == 0);
@@ -127,22 +128,23 @@ class TestPlaylistModel : public QObject {
         QCOMPARE(list.ListCount(), n);
         QCOMPARE(list.List(n - 1), QString::number(n - 1));
         QVERIFY(list.Selected(n - 1));
-        QCOMPARE(list.SelCount(), PlaylistModel::kRowBatch + 3);
+        QCOMPARE(list.SelCount(), n / 2 + 1);
         QCOMPARE(list.ListIndex(), 0);
-        QCOMPARE(inserted.size(), 3); // the first row, then two full batches
-        QCOMPARE(inserted.at(1).at(1).toInt(), 1);
-        QCOMPARE(inserted.at(1).at(2).toInt(), PlaylistModel::kRowBatch);
-        QCOMPARE(list.rowCount(), 2 * PlaylistModel::kRowBatch + 1);
+        QCOMPARE(inserted.size(), 1); // the first row only
+        QCOMPARE(list.rowCount(), 1);
         list.FlushRows();
+        QCOMPARE(inserted.size(), 2);
+        QCOMPARE(inserted.at(1).at(1).toInt(), 1);
+        QCOMPARE(inserted.at(1).at(2).toInt(), n - 1);
         QCOMPARE(list.rowCount(), n);
         list.AddItem(QStringLiteral("last"));
         list.SetSelected(n, true);
         list.EndSelectionBatch();
-        QCOMPARE(inserted.size(), 5);
+        QCOMPARE(inserted.size(), 3);
         QCOMPARE(list.rowCount(), n + 1);
         QVERIFY(list.Selection().isRowSelected(n, QModelIndex()));
         QVERIFY(!list.Selection().isRowSelected(n - 2, QModelIndex()));
-        QCOMPARE(list.SelCount(), PlaylistModel::kRowBatch + 4);
+        QCOMPARE(list.SelCount(), n / 2 + 2);
         list.AddItem(QStringLiteral("after")); // outside a batch: shown at once
         QCOMPARE(list.rowCount(), n + 2);
     }

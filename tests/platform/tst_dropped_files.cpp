@@ -150,6 +150,15 @@ class TestDroppedFiles : public QObject {
         QVERIFY(!files[0].bytesNotUtf8);
         QVERIFY(files[1].bytesNotUtf8);
     }
+
+    // A drag that carries no uri-list (text from an editor, a web page's fragment) names no file.
+    void withoutUriList() {
+        QMimeData mime;
+        mime.setText(QStringLiteral("file:///m/a.mp3"));
+        mime.setHtml(QStringLiteral("<a href=\"file:///m/a.mp3\">a</a>"));
+        QVERIFY(platform::LocalFilesOfDrop(&mime).isEmpty());
+        QVERIFY(platform::LocalFilesOfDrop(nullptr).isEmpty());
+    }
 };
 
 LYSTREL_TEST_MAIN(TestDroppedFiles)

@@ -241,20 +241,6 @@ void Main::ShowWindow() {
         Timer1_Timer();
     }
     show();
-    if (!wasHidden)
-        return;
-    // Showing a window marks all of it to be drawn, and each widget shown with it posts a
-    // request to draw itself once more: when the window system's first expose came before
-    // those requests, the whole window was drawn twice. The window's own mark covers them.
-    // Measured in the benchmark (median of 15, three runs each): import_absolute 8.9-9.1 ms
-    // with it, 9.9-10.1 ms without; drop_files 13.4-13.6 against 14.2-14.4 ms. On the real
-    // display (e2e drop_timing, 5 drops, two runs) the difference stayed inside the noise.
-    QCoreApplication::removePostedEvents(this, QEvent::UpdateLater);
-    const QList<QWidget*> widgets = findChildren<QWidget*>();
-    for (QWidget* widget : widgets) {
-        if (widget->window() == this)
-            QCoreApplication::removePostedEvents(widget, QEvent::UpdateLater);
-    }
 }
 
 void Main::SetTimerEnabled(bool enabled) {

@@ -1126,24 +1126,39 @@ def timed_drop(session, target_wid, target_xy, xdirect, paths, rect, before):
 
 # Where the floor of drop_timing stands: its frame's top-left corner, right of the main window
 # and below the path of a drag from the drag source to the main window's list.
+# Where the floors' frames stand: beside the main window, their progress windows on their own.
 DROP_FLOOR_AT = (650, 405)
+DROP_FLOOR_PARTS_AT = {("progress",): (650, 20), ("progress", "list", "tick"): (10, 405)}
 
 
 class DropFloor:
-    """The on-screen floor of drop_timing (drop_floor.cpp): a window of the main window's size
+    """An on-screen floor of drop_timing (drop_floor.cpp): a window of the main window's size
     that takes the same drop, hides itself, does the least work with plain C++ and Qt, shows
-    itself and draws the count in a label where the main window has its count label."""
+    itself and draws the count in a label where the main window has its count label. With
+    parts, it also has what Lystrel must show: "progress", a progress window of Form3's size and
+    place shown while the drop is read; "list", a list view of the entries at List1's place;
+    "tick", a 100 ms timer that sets the label to the count, off while a drop is read."""
 
-    def __init__(self, session, app):
+    def __init__(self, session, app, name, at, parts=()):
         if not OPTIONS.drop_floor:
             raise Failure("drop_timing needs the floor program: --drop-floor BIN")
         self.session = session
-        self.out_path = os.path.join(session.logs, "drop-floor.out")
+        self.name = name
+        self.slug = re.sub(r"[^a-z0-9]+", "-", name)
+        self.out_path = os.path.join(session.logs, "%s.out" % self.slug)
         main = session.info(app.main_window())
         label = (3330, 3900, 855, 345)  # Label2, in twips of the main window's client area
-        figures = list(DROP_FLOOR_AT) + [main["width"], main["height"], px(label[0]),
-                                          px(label[1]) + app.menu_bar, px(label[2]), px(label[3])]
-        self.process = session.spawn("drop-floor", [OPTIONS.drop_floor] + [str(f) for f in figures],
+        figures = list(at) + [main["width"], main["height"], px(label[0]),
+                              px(label[1]) + app.menu_bar, px(label[2]), px(label[3])]
+        extra = []
+        if "progress" in parts:
+            extra += ["--progress"] + [str(px(t)) for t in FORM3_OFFSET_TWIPS]
+        if "list" in parts:
+            left, top, width, height = MAIN["List1"]
+            extra += ["--list", str(px(left)), str(px(top) + app.menu_bar), str(px(width)), str(px(height))]
+        if "tick" in parts:
+            extra += ["--tick"]
+        self.process = session.spawn(self.slug, [OPTIONS.drop_floor] + [str(f) for f in figures] + extra,
                                      stdout=open(self.out_path, "wb"))
         self.label = figures[4:]
         self.window = session.wait_window("lystrel-e2e-drop-floor", pid=self.process.pid)
@@ -1179,7 +1194,10 @@ def median(values):
     return ordered[len(ordered) // 2]
 
 
-def first_flush_ms(session, program, window_class, root):
+WITH_CONTROLS = "hello-world with the main window's controls"
+
+
+def first_flush_ms(session, command, window_class, root):
     """From starting `program` to the first flush of its whole window (of the class
     window_class) to the display, as Qt's own painting log says it (the program needs no hook).
     Each start has its own runtime folder (Lystrel's single-instance lock lives there) and an
@@ -1190,7 +1208,7 @@ def first_flush_ms(session, program, window_class, root):
                       QT_LOGGING_RULES="qt.widgets.painting.info=true", QT_MESSAGE_PATTERN="%{message}")
     flushed = re.compile(r"^Flushing QRegion\(0,0 \d+x\d+\) of %s\(" % re.escape(window_class))
     started = time.monotonic()
-    process = subprocess.Popen([program], cwd=session.work, env=env, stdout=subprocess.DEVNULL,
+    process = subprocess.Popen(command, cwd=session.work, env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.PIPE)
     try:
         pending = b""
@@ -1206,7 +1224,7 @@ def first_flush_ms(session, program, window_class, root):
             for line in lines:
                 if flushed.match(line.decode(errors="replace")):
                     return (time.monotonic() - started) * 1000.0
-        raise Failure("%s never drew its whole window (status %s)" % (program, process.poll()))
+        raise Failure("%s never drew its whole window (status %s)" % (" ".join(command), process.poll()))
     finally:
         process.kill()
         process.wait()
@@ -1229,13 +1247,15 @@ def cpu_ns(pid):
 def case_drop_timing(session):
     """How long after a real drop's release the count shows 32767, seen from outside: a
     32767-line playlist of absolute entries, one of relative entries, then 32767 files, dropped in
-    turns on Lystrel and on the on-screen floor (DropFloor), so that both meet the machine as it is
-    at that minute. Before them, start-up to the first drawing of the whole main window against
-    a Qt Widgets hello-world, started in turns; after them, the CPU that Lystrel and the floor
-    use while they idle, Lystrel with a 3-entry list. The times, the ratios and the CPU shares are
-    reported, not checked; the case fails only when a count never appears or is wrong, or a
-    playlist's entries are not the list's. LYSTREL_E2E_TIMING_REPS sets the drops of each kind on
-    each and the starts of each (3); LYSTREL_E2E_IDLE_SECONDS the idle measurement (10)."""
+    turns on Lystrel and on the on-screen floors (DropFloor: bare, with a progress window, with a
+    progress window, a list and a tick), so that all meet the machine as it is at that minute.
+    Before them, start-up to the first drawing of the whole main window against a Qt Widgets
+    hello-world and against the same program with the main window's controls, started in turns;
+    after them, the CPU that Lystrel and the bare and the ticking floor use while they idle,
+    Lystrel with a 3-entry list. The times, the ratios and the CPU shares are reported, not
+    checked; the case fails only when a count never appears or is wrong, or a playlist's entries
+    are not the list's. LYSTREL_E2E_TIMING_REPS sets the drops of each kind on each and the starts
+    of each (3); LYSTREL_E2E_IDLE_SECONDS the idle measurement (10)."""
     if not OPTIONS.hello_world:
         raise Failure("drop_timing needs the start-up reference: --hello-world BIN")
     reps = int(os.environ.get("LYSTREL_E2E_TIMING_REPS", "3"))
@@ -1255,18 +1275,25 @@ def case_drop_timing(session):
         path = os.path.join(folder, "%d - Track title.mp3" % i)
         open(path, "wb").close()
         files.append(path)
-    floor = DropFloor(session, app)
+    floor = DropFloor(session, app, "floor", DROP_FLOOR_AT)
+    floors = [floor] + [DropFloor(session, app, "floor with " + ", ".join(parts[:-1]) +
+                                  (" and " if len(parts) > 1 else "") + parts[-1], at, parts)
+                        for parts, at in DROP_FLOOR_PARTS_AT.items()]
+    ticking = floors[-1]
 
     starts = os.path.join(session.root, "starts")
     os.makedirs(starts)
+    # The hello-world, the hello-world with the main window's controls, and Lystrel.
+    programs = [("hello-world", [OPTIONS.hello_world], "QLabel"),
+                (WITH_CONTROLS, [OPTIONS.hello_world, "--main-window-controls"], "QMainWindow"),
+                ("Lystrel", [OPTIONS.lystrel], "Main")]
     # One start of each first: libraries paged in, font caches read.
-    first_flush_ms(session, OPTIONS.hello_world, "QLabel", starts)
-    first_flush_ms(session, OPTIONS.lystrel, "Main", starts)
-    started = {"Lystrel": [], "hello-world": []}
+    for _, command, window_class in programs:
+        first_flush_ms(session, command, window_class, starts)
+    started = {who: [] for who, _, _ in programs}
     for rep in range(reps):
-        turn = [("hello-world", OPTIONS.hello_world, "QLabel"), ("Lystrel", OPTIONS.lystrel, "Main")]
-        for who, program, window_class in (turn if rep % 2 == 0 else turn[::-1]):
-            ms = first_flush_ms(session, program, window_class, starts)
+        for who, command, window_class in (programs if rep % 2 == 0 else programs[::-1]):
+            ms = first_flush_ms(session, command, window_class, starts)
             log("drop_timing: start %d: %s drew its whole window %.1f ms after it was started" %
                 (rep + 1, who, ms))
             started[who].append(ms)
@@ -1275,9 +1302,9 @@ def case_drop_timing(session):
     try:
         rect = count_label_rect(session, app)
         zero = xdirect.pixels(*rect)  # the label shows "0"
-        floor_zero = still_pixels(session, xdirect, floor.count_label_rect())
+        floor_zero = {f.name: still_pixels(session, xdirect, f.count_label_rect()) for f in floors}
         figures = {}
-        shown_count = [None, None]  # the label showing 32767: Lystrel's, the floor's
+        shown_count = {}  # the label showing 32767, of Lystrel and of each floor
         # The list a playlist's first drop on Lystrel must give, checked through リスト送信.
         expected_lists = {"absolute playlist": entries, "relative playlist": relative_entries}
 
@@ -1302,55 +1329,57 @@ def case_drop_timing(session):
                 expect_equal(read_bytes(send_file), m3u(expected_lists.pop(kind)),
                              "the list after the drop of the %s" % kind)
                 session.poll(lambda: os.path.isdir(record), 15, "the player to be started")
-            if shown_count[0] is None:
+            if "Lystrel" not in shown_count:
                 # The first time: the list holds 32767 entries, so the label that the display
                 # tick has set since shows 32767; every later drop must show that.
-                shown_count[0] = xdirect.pixels(*rect)
-                if shown_count[0] != final:
+                shown_count["Lystrel"] = xdirect.pixels(*rect)
+                if shown_count["Lystrel"] != final:
                     raise Failure("the count label changed after it had stood still for a second")
                 session.screenshot("count-32767")
-            elif final != shown_count[0]:
+            elif final != shown_count["Lystrel"]:
                 session.screenshot("%s-%d" % (kind.replace(" ", "-"), rep + 1))
                 raise Failure("after the drop of %s the count label does not show 32767" % kind)
             return ms, interval
 
-        def floor_drop(kind, paths, rep):
+        def floor_drop(floor, kind, paths, rep):
             done = len(floor.counts())
             floor_rect = floor.count_label_rect()
             final, ms, interval = timed_drop(session, floor.window, app.point(MAIN["List1"]),
-                                             xdirect, paths, floor_rect, floor_zero)
+                                             xdirect, paths, floor_rect, floor_zero[floor.name])
             counts = session.poll(lambda: floor.counts()[done:], 5, "the floor to report its count")
-            expect_equal(counts, [32767], "the count of the floor's drop of %s" % kind)
-            if shown_count[1] is None:
-                shown_count[1] = final
-                session.screenshot("floor-count-32767")
-            elif final != shown_count[1]:
-                raise Failure("after the drop of %s the floor's label does not show 32767" % kind)
+            expect_equal(counts, [32767], "the count of the drop of %s on the %s" % (kind, floor.name))
+            if floor.name not in shown_count:
+                shown_count[floor.name] = final
+                session.screenshot("%s-count-32767" % floor.slug)
+            elif final != shown_count[floor.name]:
+                raise Failure("after the drop of %s the label of the %s does not show 32767" % (kind, floor.name))
             return ms, interval
 
         kinds = (("absolute playlist", [playlist]), ("relative playlist", [relative]), ("files", files))
         for kind, paths in kinds:
             for rep in range(reps):
-                # Each goes first in every other turn, so that neither meets the machine first.
-                turn = [("Lystrel", lystrel_drop), ("floor", floor_drop)]
+                # The turn is reversed every other time, so that none meets the machine first.
+                turn = [("Lystrel", lystrel_drop)] + [
+                    (f.name, lambda kind, paths, rep, f=f: floor_drop(f, kind, paths, rep)) for f in floors]
                 for who, drop in (turn if rep % 2 == 0 else turn[::-1]):
                     ms, interval = drop(kind, paths, rep)
                     log("drop_timing: %s, drop %d: %s showed the count 32767 %.1f ms after the "
                         "release (the screen looked at every %.2f ms)" % (kind, rep + 1, who, ms, interval))
                     figures.setdefault((kind, who), []).append(ms)
 
-        # Idle: a 3-entry list on screen, the display tick running; the floor idles beside it.
+        # Idle: a 3-entry list on screen, the display tick running; the floors idle beside it, the
+        # one with a tick holding the count of its last drop.
         empty_list()
         drag(session, app.main, app.point(MAIN["List1"]), files[:3])
         session.poll(lambda: xdirect.pixels(*rect) != zero, 5, "the count label to show 3")
         three = still_pixels(session, xdirect, rect)
         time.sleep(1.0)
-        before = {"Lystrel": cpu_ns(app.pid), "floor": cpu_ns(floor.process.pid)}
+        idlers = (("Lystrel", app.pid), ("floor", floor.process.pid), ("ticking", ticking.process.pid))
+        before = {who: cpu_ns(pid) for who, pid in idlers}
         clock = time.monotonic()
         time.sleep(idle_seconds)
         wall_ns = (time.monotonic() - clock) * 1e9
-        idle = {who: (cpu_ns(pid) - before[who]) / wall_ns * 100.0
-                for who, pid in (("Lystrel", app.pid), ("floor", floor.process.pid))}
+        idle = {who: (cpu_ns(pid) - before[who]) / wall_ns * 100.0 for who, pid in idlers}
         if xdirect.pixels(*rect) != three:
             raise Failure("the count label changed while the program idled")
         session.screenshot("idle-3-entries")
@@ -1362,14 +1391,22 @@ def case_drop_timing(session):
         (median(started["Lystrel"]), ", ".join("%.1f" % v for v in started["Lystrel"]),
          median(started["hello-world"]), ", ".join("%.1f" % v for v in started["hello-world"]),
          median(started["Lystrel"]) / median(started["hello-world"])))
+    log("drop_timing: start-up to the whole main window: %s median %.1f ms (%s), over the "
+        "hello-world %.2f, Lystrel over it %.2f" %
+        (WITH_CONTROLS, median(started[WITH_CONTROLS]), ", ".join("%.1f" % v for v in started[WITH_CONTROLS]),
+         median(started[WITH_CONTROLS]) / median(started["hello-world"]),
+         median(started["Lystrel"]) / median(started[WITH_CONTROLS])))
     for kind, _ in kinds:
-        mine, least = figures[(kind, "Lystrel")], figures[(kind, "floor")]
-        log("drop_timing: %s of 32767: Lystrel median %.1f ms (%s), floor median %.1f ms (%s), "
-            "Lystrel over the floor %.2f" %
-            (kind, median(mine), ", ".join("%.1f" % v for v in mine), median(least),
-             ", ".join("%.1f" % v for v in least), median(mine) / median(least)))
+        mine = figures[(kind, "Lystrel")]
+        for f in floors:
+            least = figures[(kind, f.name)]
+            what = "Lystrel median %.1f ms (%s), " % (median(mine), ", ".join("%.1f" % v for v in mine)) \
+                if f is floor else ""
+            log("drop_timing: %s of 32767: %s%s median %.1f ms (%s), Lystrel over the %s %.2f" %
+                (kind, what, f.name, median(least), ", ".join("%.1f" % v for v in least), f.name,
+                 median(mine) / median(least)))
     log("drop_timing: idle for %.0f s, Lystrel with 3 entries: Lystrel %.3f %% of a core, floor "
-        "%.3f %%" % (idle_seconds, idle["Lystrel"], idle["floor"]))
+        "%.3f %%, %s %.3f %%" % (idle_seconds, idle["Lystrel"], idle["floor"], ticking.name, idle["ticking"]))
 
 
 def case_refused_names(session):

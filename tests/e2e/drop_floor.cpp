@@ -164,6 +164,7 @@ class FloorWindow : public QWidget {
             bar_->setValue(100);
             QCoreApplication::processEvents();
             progress.reset();
+            bar_ = nullptr;
         }
         show();
         count_->setText(QString::number(kept_.size()));

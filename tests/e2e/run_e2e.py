@@ -1124,11 +1124,12 @@ def timed_drop(session, target_wid, target_xy, xdirect, paths, rect, before):
     return final, (final_time - released) * 1000.0, interval * 1000.0
 
 
-# Where the floor of drop_timing stands: its frame's top-left corner, right of the main window
-# and below the path of a drag from the drag source to the main window's list.
-# Where the floors' frames stand: beside the main window, their progress windows on their own.
-DROP_FLOOR_AT = (650, 405)
-DROP_FLOOR_PARTS_AT = {("progress",): (650, 20), ("progress", "list", "tick"): (10, 405)}
+# The floors of drop_timing: name, parts, and where the frame's top-left corner stands: the bare
+# one right of the main window and below the drag source (drag() puts it at 720, 40), the others
+# left of the main window, each progress window clear of the other windows.
+DROP_FLOORS = (("floor", (), (650, 405)),
+               ("floor with progress", ("progress",), (10, 20)),
+               ("floor with progress, list and tick", ("progress", "list", "tick"), (10, 405)))
 
 
 class DropFloor:
@@ -1198,7 +1199,7 @@ WITH_CONTROLS = "hello-world with the main window's controls"
 
 
 def first_flush_ms(session, command, window_class, root):
-    """From starting `program` to the first flush of its whole window (of the class
+    """From starting `command` to the first flush of its whole window (of the class
     window_class) to the display, as Qt's own painting log says it (the program needs no hook).
     Each start has its own runtime folder (Lystrel's single-instance lock lives there) and an
     empty settings folder, under `root`; the process is killed once it has drawn."""
@@ -1275,11 +1276,8 @@ def case_drop_timing(session):
         path = os.path.join(folder, "%d - Track title.mp3" % i)
         open(path, "wb").close()
         files.append(path)
-    floor = DropFloor(session, app, "floor", DROP_FLOOR_AT)
-    floors = [floor] + [DropFloor(session, app, "floor with " + ", ".join(parts[:-1]) +
-                                  (" and " if len(parts) > 1 else "") + parts[-1], at, parts)
-                        for parts, at in DROP_FLOOR_PARTS_AT.items()]
-    ticking = floors[-1]
+    floors = [DropFloor(session, app, name, at, parts) for name, parts, at in DROP_FLOORS]
+    floor, ticking = floors[0], floors[-1]
 
     starts = os.path.join(session.root, "starts")
     os.makedirs(starts)

@@ -97,11 +97,11 @@ class FloorWindow : public QWidget {
         count_ = new QLabel(QStringLiteral("0"), this);
         count_->setGeometry(labelPlace);
         if (listPlace.isValid()) {
-            list_ = new QListView(this);
-            list_->setUniformItemSizes(true);
-            list_->setModel(&model_);
-            list_->setGeometry(listPlace);
-            list_->setAcceptDrops(false);
+            auto* view = new QListView(this);
+            view->setUniformItemSizes(true);
+            view->setModel(&model_);
+            view->setGeometry(listPlace);
+            view->setAcceptDrops(false);
         }
         if (tick) {
             tick_.setInterval(100);
@@ -176,7 +176,6 @@ class FloorWindow : public QWidget {
 
     const std::optional<QPoint> progressAt_;
     QLabel* count_;
-    QListView* list_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QTimer tick_;
     std::vector<QString> kept_; // kept as Lystrel keeps its entries, until the next drop
